@@ -1,0 +1,30 @@
+#include "platform/qor/Entity.h"
+
+namespace Qor {
+
+Dir::~Dir() {
+  for (auto it = children_.begin(); it; ++it) {
+    if (it->value() && it->value()->parent() == this) it->value()->parentIs(nullptr);
+  }
+}
+
+Ptr<Entity> Dir::entity(Name const& name) const {
+  auto* slot = children_.find(name);
+  return slot ? slot->value() : nullptr;
+}
+
+void Dir::entityIs(Ptr<Entity> const& child) {
+  if (!child) return;
+  child->parentIs(this);
+  children_.insert(new Slot<Name, Ptr<Entity>>(child->name(), child));
+}
+
+Ptr<Entity> Dir::entityDel(Name const& name) {
+  auto slot = children_.erase(name);
+  if (!slot) return nullptr;
+  Ptr<Entity> child = slot->value();
+  if (child && child->parent() == this) child->parentIs(nullptr);
+  return child;
+}
+
+}  // namespace Qor

@@ -1,0 +1,81 @@
+// Entities: named, counted, notifying framework objects that form the platform's trees.
+//
+//   Qor::Ptr<Qor::Dir> cell = new Qor::Dir("cell");
+//   Qor::Ptr<Qor::Entity> led = new Qor::Entity("Status1");
+//   cell->entityIs(led);              // led's parent is now `cell`
+//   cell->entity("Status1");          // the child, or null
+//
+// An entity knows its parent by a plain pointer (a parent owns its children, not the reverse)
+// and the attribute identifier under which the parent records it.
+// Qor::Slot<Key, Value> is the plain entry of a keyed collection: a key and a value.
+#pragma once
+
+#include "platform/qor/HashMap.h"
+#include "platform/qor/Notifier.h"
+#include "platform/qor/String8.h"
+
+namespace Qor {
+
+template <class Key, class Value>
+class Slot : public PtrInterface, public HashMapLink {
+ public:
+  Slot(Key key, Value value) : key_(std::move(key)), value_(std::move(value)) {}
+  Key const& fwkKey() const { return key_; }
+  Value const& value() const { return value_; }
+  Value& value() { return value_; }
+  void valueIs(Value v) { value_ = std::move(v); }
+
+ private:
+  Key key_;
+  Value value_;
+};
+
+class Entity : public Notifier {
+ public:
+  Entity() = default;
+  explicit Entity(Name name) : name_(std::move(name)) {}
+
+  Name const& name() const { return name_; }
+  Entity* parent() const { return parent_; }
+  void parentIs(Entity* parent) { parent_ = parent; }
+  AttributeId parentAttrId() const { return parentAttrId_; }
+  void parentAttrIdIs(AttributeId id) { parentAttrId_ = id; }
+
+  // The root notifiee of every entity type: binds to entities, handles nothing.
+  class NotifieeConst : public NotifieeBase {
+   public:
+    static constexpr NotifieeTag tag{&NotifieeBase::tag};
+    NotifieeConst() { tag_ = &tag; }
+    Ptr<Entity const> notifier() const { return static_cast<Entity const*>(notifierBase()); }
+
+   protected:
+    Notifier const* narrowNotifier(PtrInterface const* p) const override {
+      return dynamic_cast<Entity const*>(p);
+    }
+  };
+
+ private:
+  Name name_;
+  Entity* parent_ = nullptr;
+  AttributeId parentAttrId_ = 0;
+};
+
+// A directory entity: children by name. Adding a child sets its parent to the directory.
+class Dir : public Entity {
+ public:
+  using Entity::Entity;
+  ~Dir() override;
+
+  Ptr<Entity> entity(Name const& name) const;
+  void entityIs(Ptr<Entity> const& child);
+  Ptr<Entity> entityDel(Name const& name);
+  std::size_t entityCount() const { return children_.size(); }
+
+  using ChildMap = HashMap<Slot<Name, Ptr<Entity>>, Name>;
+  ChildMap const& entityMap() const { return children_; }
+
+ private:
+  ChildMap children_;
+};
+
+}  // namespace Qor

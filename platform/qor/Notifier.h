@@ -1,0 +1,133 @@
+// Change notification: notifiers, notifiees and their registration.
+//
+// A notifying object derives from Qor::Notifier (entities do). Each notifying type T declares
+// (through QOR_NOTIFYING, see Declare.h) a nested T::NotifieeConst, a read-only notifiee with
+// one virtual `on<Attr>()` per notifying attribute, and T::Notifiee, the same for a writable
+// notifier. A reactor derives from one of them:
+//
+//   struct LinkReactor : Interface::EthPhyIntfStatus::NotifieeConst {
+//     void onLinkStatus() override { ... }
+//   };
+//   Qor::Ptr<LinkReactor> r = new LinkReactor;
+//   r->notifierIs(status);            // binds; keeps `status` alive
+//   r->isRegisteredNotifieeIs(true);  // now hears every change of linkStatus
+//
+// Contract:
+// - Delivery is synchronous, inside the mutator that changed the attribute, to every
+//   notifiee that is registered with the notifier and has notification active, in order of
+//   registration.
+// - During delivery handlers may register or deregister notifiees, mutate the notifier, or drop
+//   the last reference to it: a notifiee registered when delivery began and still registered
+//   when its turn comes is called exactly once; one registered during delivery is not called
+//   for that change; a deregistered one is not called.
+// - A notifiee holds its notifier alive. A notifier that is destroyed anyway (a weakly bound
+//   notifiee) detaches its notifiees first, so a notifiee whose notifier is gone is never called.
+// - Dispatch by attribute identifier (`onAttribute(id)`) calls the matching `on<Attr>()`;
+//   kAllAttributes (-1) and kAllAttributesImmediate (-2) call every handler in declaration order,
+//   a keyed collection's through its `on<Attr>qorImmediate()`.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/qor/Ptr.h"
+
+namespace Qor {
+
+using AttributeId = int;
+inline constexpr AttributeId kAllAttributes = -1;
+inline constexpr AttributeId kAllAttributesImmediate = -2;
+
+class Notifier;
+
+// Identifies a notifiee class level, so a notifier can tell which of its notifiees implement
+// the handlers of a given level.
+struct NotifieeTag {
+  NotifieeTag const* base;
+};
+
+class NotifieeBase : public PtrInterface {
+ public:
+  static constexpr NotifieeTag tag{nullptr};
+
+  NotifieeBase() = default;
+  NotifieeBase(NotifieeBase const&) = delete;
+  NotifieeBase& operator=(NotifieeBase const&) = delete;
+  ~NotifieeBase() override;
+
+  Notifier const* notifierBase() const { return notifier_; }
+
+  // Binds to `p` (narrowed to the notifier type of this notifiee class; another type counts as
+  // null). A registered notifiee moves its registration to the new notifier.
+  virtual void notifierIs(Ptr<PtrInterface const> const& p);
+
+  bool isRegisteredNotifiee() const { return registered_; }
+  // Registers with, or deregisters from, the current notifier. Registering without a notifier
+  // remembers the wish; it takes effect when a notifier is set.
+  void isRegisteredNotifieeIs(bool b);
+
+  bool hasNotificationActive() const { return active_; }
+  virtual void hasNotificationActiveIs(bool b) { active_ = b; }
+
+  // Dispatch by attribute identifier; the generated notifiee classes override it.
+  virtual void onAttribute(AttributeId) {}
+
+  // Binds without keeping the notifier alive (for notifiees owned by their notifier).
+  void notifierWeakIs(Notifier const* n);
+
+  bool isA(NotifieeTag const* t) const {
+    for (NotifieeTag const* x = tag_; x; x = x->base)
+      if (x == t) return true;
+    return false;
+  }
+
+ protected:
+  // The notifier type of this class level, or null when `p` is not one.
+  virtual Notifier const* narrowNotifier(PtrInterface const* p) const;
+  // Sets the notifier without any reaction of a derived class.
+  void notifierSet(Notifier const* n, bool strong = true);
+  NotifieeTag const* tag_ = &tag;
+
+ private:
+  friend class Notifier;
+  Notifier const* notifier_ = nullptr;
+  Ptr<PtrInterface const> keep_;
+  bool registered_ = false;
+  bool active_ = true;
+  bool attached_ = false;  // present in notifier_'s registry
+};
+
+class Notifier : public PtrInterface {
+ public:
+  Notifier() = default;
+  Notifier(Notifier const&) : PtrInterface() {}
+  ~Notifier() override;
+
+  std::size_t notifieeCount() const;
+
+  // Calls `fn(args...)` on every registered, active notifiee of class level N.
+  template <class N, class... P, class... A>
+  void qorNotify(void (N::*fn)(P...), A const&... args) const {
+    if (notifiees_.empty()) return;
+    Ptr<Notifier const> keep(this);  // a handler may drop the last outside reference
+    ++delivering_;
+    std::size_t const n = notifiees_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      NotifieeBase* x = notifiees_[i];
+      if (x && x->active_ && x->isA(&N::tag)) (static_cast<N*>(x)->*fn)(args...);
+    }
+    if (--delivering_ == 0 && holes_) compact();
+  }
+
+ private:
+  friend class NotifieeBase;
+  void attach(NotifieeBase* n) const;
+  void detach(NotifieeBase* n) const;
+  void compact() const;
+
+  mutable std::vector<NotifieeBase*> notifiees_;
+  mutable int delivering_ = 0;
+  mutable bool holes_ = false;
+};
+
+}  // namespace Qor
