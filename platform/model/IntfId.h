@@ -1,0 +1,37 @@
+// Vemo::IntfId: the platform's interface identifier, the key of the port collections.
+//
+//   Vemo::IntfId id(Qor::String8("Ethernet3/1"));
+//   id.stringValue();   // "Ethernet3/1"
+//
+// An identifier is its interface name; the one built from the empty string is the empty
+// identifier. Ordering, equality and hash are those of the name.
+#pragma once
+
+#include <ostream>
+
+#include "platform/qor/String8.h"
+
+namespace Vemo {
+
+class IntfId {
+ public:
+  IntfId() = default;
+  explicit IntfId(Qor::String8 name) : name_(std::move(name)) {}
+  explicit IntfId(char const* name) : name_(name) {}
+
+  Qor::String8 const& stringValue() const { return name_; }
+  bool empty() const { return name_.empty(); }
+
+  friend bool operator==(IntfId const& a, IntfId const& b) { return a.name_ == b.name_; }
+  friend auto operator<=>(IntfId const& a, IntfId const& b) { return a.name_ <=> b.name_; }
+  friend std::ostream& operator<<(std::ostream& os, IntfId const& id) {
+    return os << (id.empty() ? "<empty>" : id.name_.stringValue());
+  }
+
+ private:
+  Qor::String8 name_;
+};
+
+inline std::uint32_t hashOf(IntfId const& id) { return id.stringValue().hash(); }
+
+}  // namespace Vemo
