@@ -149,6 +149,8 @@
     ::Qor::Ptr<Type const> notifier() const {                                                \
       return static_cast<Type const*>(this->notifierBase());                                 \
     }                                                                                        \
+    /* The notifier without taking a reference, for hot paths. */                            \
+    Type const* notifierPtr() const { return static_cast<Type const*>(this->notifierBase()); } \
     LIST(QOR_D_ON_A, QOR_D_ON_R, QOR_D_ON_V)                                                 \
     void onAttribute(::Qor::AttributeId id) override {                                       \
       if (id == ::Qor::kAllAttributes || id == ::Qor::kAllAttributesImmediate) {             \

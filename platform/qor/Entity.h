@@ -41,6 +41,10 @@ class Entity : public Notifier {
   AttributeId parentAttrId() const { return parentAttrId_; }
   void parentAttrIdIs(AttributeId id) { parentAttrId_ = id; }
 
+  // The name of the attribute with identifier `id`, or "unknown"; types with attributes of
+  // their own extend it.
+  virtual String8 attributeString(AttributeId) const { return "unknown"; }
+
   // The root notifiee of every entity type: binds to entities, handles nothing.
   class NotifieeConst : public NotifieeBase {
    public:
