@@ -1,0 +1,375 @@
+#include "policy/PolicyStateMachine.h"
+
+#include "policy/LumivarTrace.h"
+
+namespace Lumivar {
+
+Qor::TraceFacility& trace = Qor::traceFacility("Lumivar");
+
+void throwNullMutatorArgument(char const* owner, char const* attr) {
+  Qor::throwRangeException(Qor::format(
+      "null _%s parameter to mutator for Lumivar::%s::%s not allowed\"", attr, owner, attr));
+}
+
+void throwNullValidPtr() { Qor::throwRangeException("null ValidPtr"); }
+
+// --- Construction and lifetime ------------------------------------------------------------------
+
+PolicyStateMachine::PolicyStateMachine(
+    Qor::Ptr<Led::Set> const& ledSet,
+    Qor::Ptr<Interface::AllEthPhyIntfConfigDir const> const& portConfigDir,
+    Qor::Ptr<Interface::AllEthPhyIntfStatusDir const> const& portStatusDir,
+    Qor::Ptr<Environment::Cooling::Status const> const& fanStatusDir,
+    Qor::Ptr<Environment::Power::Status const> const& powerStatusDir,
+    Qor::Ptr<Environment::Thermostat::Status const> const& thermostatStatus,
+    Qor::Ptr<Led::Config const> const& ledConfig,
+    Qor::Ptr<Redundancy::RedundancyStatus const> const& supervisorRedundancyStatus,
+    Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledHwConfigs,
+    Qor::Ptr<Hardware::Card::Status const> const& cardStatusDir,
+    Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir,
+    Qor::Ptr<FanTrayDir> const& fanTrayDir)
+    : ledSet_(ledSet), fanTrayDir_(fanTrayDir) {
+  // The reactors are created already watching their input, so no reaction runs here.
+  if (portConfigDir) portConfigDir_.install(newPortConfigDir(portConfigDir));
+  if (portStatusDir) portStatusDir_.install(newPortStatusDir(portStatusDir));
+  if (fanStatusDir) fanStatusDir_.install(newFanStatusDir(fanStatusDir));
+  if (powerStatusDir) powerStatusDir_.install(newPowerStatusDir(powerStatusDir));
+  if (thermostatStatus) thermostatStatus_.install(newThermostatStatus(thermostatStatus));
+  if (ledConfig) ledConfig_.install(newLedConfig(ledConfig));
+  if (supervisorRedundancyStatus) {
+    supervisorRedundancyStatus_.install(newSupervisorRedundancyStatus(supervisorRedundancyStatus));
+  }
+  if (ledHwConfigs) ledHwConfigs_.install(newLedHwConfigs(ledHwConfigs));
+  if (cardStatusDir) cardStatusDir_.install(newCardStatusDir(cardStatusDir));
+  if (phyStatusDir) phyStatusDir_.install(newPhyStatusDir(phyStatusDir));
+
+  if (auto* r = phyStatusDir_.reactor()) r->resynchronise();
+  if (auto* r = portConfigDir_.reactor()) r->resynchronise();
+  if (auto* r = portStatusDir_.reactor()) r->resynchronise();
+  if (auto* r = fanStatusDir_.reactor()) r->resynchronise();
+  if (auto* r = powerStatusDir_.reactor()) r->resynchronise();
+  if (auto* r = cardStatusDir_.reactor()) r->resynchronise();
+  if (auto* r = ledConfig_.reactor()) r->resynchronise();
+}
+
+PolicyStateMachine::~PolicyStateMachine() {
+  qorDoZombieReactors(true);
+  forEachReactor([](auto& r) { r.policyStateMachineIs(nullptr); });
+  // The members release diagsMode, the aggregate reactors, the collections and the inputs in
+  // reverse declaration order.
+}
+
+Qor::Ptr<PolicyStateMachine> PolicyStateMachineIs(
+    Qor::Ptr<Led::Set> const& ledSet,
+    Qor::Ptr<Interface::AllEthPhyIntfConfigDir const> const& portConfigDir,
+    Qor::Ptr<Interface::AllEthPhyIntfStatusDir const> const& portStatusDir,
+    Qor::Ptr<Environment::Cooling::Status const> const& fanStatusDir,
+    Qor::Ptr<Environment::Power::Status const> const& powerStatusDir,
+    Qor::Ptr<Environment::Thermostat::Status const> const& thermostatStatus,
+    Qor::Ptr<Led::Config const> const& ledConfig,
+    Qor::Ptr<Redundancy::RedundancyStatus const> const& supervisorRedundancyStatus,
+    Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledHwConfigs,
+    Qor::Ptr<Hardware::Card::Status const> const& cardStatusDir,
+    Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir,
+    Qor::Ptr<FanTrayDir> const& fanTrayDir) {
+  Qor::Ptr<PolicyStateMachine> sm = new PolicyStateMachine(
+      ledSet, portConfigDir, portStatusDir, fanStatusDir, powerStatusDir, thermostatStatus,
+      ledConfig, supervisorRedundancyStatus, ledHwConfigs, cardStatusDir, phyStatusDir,
+      fanTrayDir);
+  sm->hasNotificationActiveIs(true);
+  return sm;
+}
+
+template <class F>
+void PolicyStateMachine::forEachReactor(F&& f) {
+  auto input = [&f](auto& in) {
+    if (auto r = in.reactorPtr()) f(*r);
+  };
+  input(portConfigDir_);
+  input(portStatusDir_);
+  input(fanStatusDir_);
+  input(powerStatusDir_);
+  input(thermostatStatus_);
+  input(ledConfig_);
+  input(supervisorRedundancyStatus_);
+  input(ledHwConfigs_);
+  input(cardStatusDir_);
+  input(phyStatusDir_);
+  phyStatus_.forEach(f);
+  portConfig_.forEach(f);
+  portStatus_.forEach(f);
+  fanStatus_.forEach(f);
+  powerStatus_.forEach(f);
+  cardStatus_.forEach(f);
+  ledSet2_.forEach(f);
+  input(multiLineCardLed_);
+  input(multiFabricCardLed_);
+  input(multiPowerSupplyLed_);
+}
+
+void PolicyStateMachine::hasNotificationActiveIs(bool b) {
+  if (b == hasNotificationActive_) return;
+  hasNotificationActive_ = b;
+  forEachReactor([b](auto& r) { r.hasNotificationActiveIs(b); });
+}
+
+void PolicyStateMachine::qorDoZombieReactors(bool z) {
+  if (z == zombie_) return;
+  forEachReactor([z](auto& r) { r.qorDoZombieReactors(z); });
+  zombie_ = z;
+}
+
+// --- Directory reactors -------------------------------------------------------------------------
+
+// Each directory reactor mirrors one platform collection into one reactor collection of its
+// owner; a change of one key touches only that key's reactor.
+#define LUMIVAR_DIRECTORY_RESYNC(Dir, coll, map)                                            \
+  void PolicyStateMachine::Dir::resynchronise() {                                           \
+    PolicyStateMachine* sm = policyStateMachine();                                          \
+    sm->coll##_.resynchronise(                                                              \
+        watched()->map(), [sm](auto const& p) { sm->coll##Is(p); },                         \
+        [sm](auto const& key) { sm->coll##Del(key); });                                     \
+  }
+
+LUMIVAR_DIRECTORY_RESYNC(QorPortConfigDir, portConfig, intfConfigMap)
+LUMIVAR_DIRECTORY_RESYNC(QorPortStatusDir, portStatus, intfStatusMap)
+LUMIVAR_DIRECTORY_RESYNC(QorFanStatusDir, fanStatus, fanMap)
+LUMIVAR_DIRECTORY_RESYNC(QorPowerStatusDir, powerStatus, powerSupplyMap)
+LUMIVAR_DIRECTORY_RESYNC(QorCardStatusDir, cardStatus, cardStatusMap)
+LUMIVAR_DIRECTORY_RESYNC(QorPhyStatusDir, phyStatus, statusMap)
+LUMIVAR_DIRECTORY_RESYNC(QorLedConfig, ledSet2, ledSetMap)
+#undef LUMIVAR_DIRECTORY_RESYNC
+
+
+void PolicyStateMachine::QorPortConfigDir::onIntfConfig(Vemo::IntfId id) {
+  if (isZombie()) return;
+  PolicyStateMachine* sm = policyStateMachine();
+  if (!watched() || !sm) return;
+  sm->portConfig_.resynchronise(
+      watched()->intfConfigMap(), id, [sm](auto const& p) { sm->portConfigIs(p); },
+      [sm](auto const& k) { sm->portConfigDel(k); });
+}
+
+void PolicyStateMachine::QorPortConfigDir::onIntfConfigqorImmediate() {
+  if (!isZombie() && watched() && policyStateMachine()) resynchronise();
+}
+
+void PolicyStateMachine::QorPortStatusDir::onIntfStatus(Vemo::IntfId id) {
+  if (isZombie()) return;
+  PolicyStateMachine* sm = policyStateMachine();
+  if (!watched() || !sm) return;
+  sm->portStatus_.resynchronise(
+      watched()->intfStatusMap(), id, [sm](auto const& p) { sm->portStatusIs(p); },
+      [sm](auto const& k) { sm->portStatusDel(k); });
+}
+
+void PolicyStateMachine::QorPortStatusDir::onIntfStatusqorImmediate() {
+  if (!isZombie() && watched() && policyStateMachine()) resynchronise();
+}
+
+void PolicyStateMachine::QorFanStatusDir::reaction() {
+  if (auto* sm = policyStateMachine()) sm->handleFanStatus();
+}
+
+// The fan handler runs before the collection changes: it still sees the reactor of a fan
+// that has just left.
+void PolicyStateMachine::QorFanStatusDir::onFan(Qor::Name name) {
+  if (isZombie()) return;
+  PolicyStateMachine* sm = policyStateMachine();
+  if (!sm) return;
+  sm->handleFanStatus(name);
+  if (!watched()) return;
+  sm->fanStatus_.resynchronise(
+      watched()->fanMap(), name, [sm](auto const& p) { sm->fanStatusIs(p); },
+      [sm](auto const& k) { sm->fanStatusDel(k); });
+}
+
+void PolicyStateMachine::QorFanStatusDir::onFanqorImmediate() {
+  if (isZombie()) return;
+  PolicyStateMachine* sm = policyStateMachine();
+  if (!sm) return;
+  sm->handleFanStatus();
+  if (watched()) resynchronise();
+}
+
+void PolicyStateMachine::QorPowerStatusDir::onPowerSupply(Qor::Name name) {
+  if (isZombie()) return;
+  PolicyStateMachine* sm = policyStateMachine();
+  if (!watched() || !sm) return;
+  sm->powerStatus_.resynchronise(
+      watched()->powerSupplyMap(), name, [sm](auto const& p) { sm->powerStatusIs(p); },
+      [sm](auto const& k) { sm->powerStatusDel(k); });
+}
+
+void PolicyStateMachine::QorPowerStatusDir::onPowerSupplyqorImmediate() {
+  if (!isZombie() && watched() && policyStateMachine()) resynchronise();
+}
+
+void PolicyStateMachine::QorCardStatusDir::onCardStatus(Qor::Name name) {
+  if (isZombie()) return;
+  PolicyStateMachine* sm = policyStateMachine();
+  if (!watched() || !sm) return;
+  sm->cardStatus_.resynchronise(
+      watched()->cardStatusMap(), name, [sm](auto const& p) { sm->cardStatusIs(p); },
+      [sm](auto const& k) { sm->cardStatusDel(k); });
+}
+
+void PolicyStateMachine::QorCardStatusDir::onCardStatusqorImmediate() {
+  if (!isZombie() && watched() && policyStateMachine()) resynchronise();
+}
+
+void PolicyStateMachine::QorPhyStatusDir::onStatus(Qor::Name name) {
+  if (isZombie()) return;
+  PolicyStateMachine* sm = policyStateMachine();
+  if (!watched() || !sm) return;
+  sm->phyStatus_.resynchronise(
+      watched()->statusMap(), name, [sm](auto const& p) { sm->phyStatusIs(p); },
+      [sm](auto const& k) { sm->phyStatusDel(k); });
+}
+
+void PolicyStateMachine::QorPhyStatusDir::onStatusqorImmediate() {
+  if (!isZombie() && watched() && policyStateMachine()) resynchronise();
+}
+
+void PolicyStateMachine::QorLedConfig::reaction() {
+  if (auto* sm = policyStateMachine()) sm->handleLedSet();
+}
+
+// handleLedSet runs before ledSet2 follows, so it can tell a removed set by its absence.
+void PolicyStateMachine::QorLedConfig::onLedSet(Qor::Name name) {
+  if (isZombie()) return;
+  PolicyStateMachine* sm = policyStateMachine();
+  if (!sm) return;
+  sm->handleLedSet(name);
+  if (!watched()) return;
+  sm->ledSet2_.resynchronise(
+      watched()->ledSetMap(), name, [sm](auto const& p) { sm->ledSet2Is(p); },
+      [sm](auto const& k) { sm->ledSet2Del(k); });
+}
+
+void PolicyStateMachine::QorLedConfig::onLedSetqorImmediate() {
+  if (isZombie()) return;
+  PolicyStateMachine* sm = policyStateMachine();
+  if (!sm) return;
+  sm->handleLedSet();
+  if (watched()) resynchronise();
+}
+
+// --- Single-object reactors ---------------------------------------------------------------------
+
+void PolicyStateMachine::QorThermostatStatus::reaction() {
+  if (auto* sm = policyStateMachine()) sm->doCalculateStatus();
+}
+void PolicyStateMachine::QorThermostatStatus::onTemperatureAlarmLevel() {
+  if (!isZombie()) reaction();
+}
+void PolicyStateMachine::QorThermostatStatus::onCoolingAlarmLevel() {
+  if (!isZombie()) reaction();
+}
+
+void PolicyStateMachine::QorSupervisorRedundancyStatus::reaction() {
+  if (auto* sm = policyStateMachine()) sm->doCalculateStatus();
+}
+void PolicyStateMachine::QorSupervisorRedundancyStatus::onHwMode() {
+  if (!isZombie()) reaction();
+}
+
+void PolicyStateMachine::QorLedHwConfigs::reaction() {
+  if (auto* sm = policyStateMachine()) sm->handleLedHwConfig();
+}
+void PolicyStateMachine::QorLedHwConfigs::onLeds(Qor::Name name) {
+  if (isZombie()) return;
+  if (auto* sm = policyStateMachine()) sm->handleLedHwConfig(name);
+}
+void PolicyStateMachine::QorLedHwConfigs::onLedsqorImmediate() {
+  if (!isZombie()) reaction();
+}
+
+void PolicyStateMachine::QorMultiLineCardLed::reaction() {
+  if (auto* sm = policyStateMachine()) sm->multiLineCardLedReactor();
+}
+void PolicyStateMachine::QorMultiLineCardLed::onLightSetting() {
+  if (!isZombie()) reaction();
+}
+void PolicyStateMachine::QorMultiFabricCardLed::reaction() {
+  if (auto* sm = policyStateMachine()) sm->multiFabricCardLedReactor();
+}
+void PolicyStateMachine::QorMultiFabricCardLed::onLightSetting() {
+  if (!isZombie()) reaction();
+}
+void PolicyStateMachine::QorMultiPowerSupplyLed::reaction() {
+  if (auto* sm = policyStateMachine()) sm->multiPowerSupplyLedReactor();
+}
+void PolicyStateMachine::QorMultiPowerSupplyLed::onLightSetting() {
+  if (!isZombie()) reaction();
+}
+
+// --- Entry reactors -----------------------------------------------------------------------------
+
+void PolicyStateMachine::QorPhyStatus::onDiagsMode() {
+  if (!isZombie()) handleDiagsMode();
+}
+void PolicyStateMachine::QorPortConfig::onEnabledStateLocal() {
+  if (!isZombie()) handlePortEnabled();
+}
+void PolicyStateMachine::QorPortStatus::onLinkStatus() {
+  if (!isZombie()) handleLinkStatus();
+}
+void PolicyStateMachine::QorFanStatus::onHwStatus() {
+  if (!isZombie()) handleHwStatus();
+}
+
+PolicyStateMachine::QorPowerStatus::QorPowerStatus(Qor::Ptr<Watched> const& supply,
+                                                   PolicyStateMachine* owner)
+    : NamedReactor(supply, owner) {
+  handleInitialized();
+}
+PolicyStateMachine::QorPowerStatus::~QorPowerStatus() { qorDoZombieReactors(true); }
+void PolicyStateMachine::QorPowerStatus::reaction() {
+  handleState();
+  handleMultiState();
+}
+void PolicyStateMachine::QorPowerStatus::zombieChanged() {
+  // A reactor being destroyed (no references left) cannot be handed out any more.
+  if (policyStateMachine() && references() > 0) policyStateMachine()->qor_handlePowerStatus(this);
+}
+void PolicyStateMachine::QorPowerStatus::onState() {
+  if (!isZombie()) handleState();
+  if (!isZombie()) handleMultiState();
+}
+
+PolicyStateMachine::QorCardStatus::QorCardStatus(Qor::Ptr<Watched> const& card,
+                                                 PolicyStateMachine* owner)
+    : NamedReactor(card, owner) {
+  handleInitialized();
+}
+PolicyStateMachine::QorCardStatus::~QorCardStatus() { qorDoZombieReactors(true); }
+void PolicyStateMachine::QorCardStatus::reaction() {
+  handleState();
+  handleMultiState();
+}
+void PolicyStateMachine::QorCardStatus::zombieChanged() {
+  if (policyStateMachine() && references() > 0) policyStateMachine()->qor_handleCardStatus(this);
+}
+void PolicyStateMachine::QorCardStatus::onState() {
+  if (!isZombie()) handleState();
+  if (!isZombie()) handleMultiState();
+}
+
+void PolicyStateMachine::QorLedSet2::reaction() {
+  handleLed();
+  handlePriority();
+}
+void PolicyStateMachine::QorLedSet2::onPriority() {
+  if (!isZombie()) handlePriority();
+}
+void PolicyStateMachine::QorLedSet2::onLed(Qor::String8 led) {
+  if (!isZombie()) handleLed(led);
+}
+void PolicyStateMachine::QorLedSet2::onLedqorImmediate() {
+  if (!isZombie()) handleLed();
+}
+
+Qor::QorType* PolicyStateMachine::fwkType() const { return nullptr; }
+
+}  // namespace Lumivar

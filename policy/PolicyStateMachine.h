@@ -1,0 +1,504 @@
+// Lumivar::PolicyStateMachine: the heart of the agent.
+//
+// Built by the agent over twelve inputs (the "system" LED set it writes, nine read-only
+// platform objects, the hardware LED inventory and the agent's fan-tray directory), it holds
+// one reactor per watched platform object and, for each platform collection it follows entry
+// by entry, a keyed collection of entry reactors that mirrors it. Each reactor forwards the
+// changes it watches to a handler; the handlers decide every LED's light setting and write
+// it into the "system" set, and the display writes each LED's winning setting to hardware.
+//
+//   auto sm = Lumivar::PolicyStateMachineIs(systemSet, portConfigDir, portStatusDir, cooling,
+//                                           power, thermostat, ledConfig, redundancy, ledHw,
+//                                           cards, phys, fanTrayDir);
+//   sm->initialisedIs(true);   // first full computation; from now on notifications drive it
+//
+// Contract:
+// - Construction creates the reactors of the non-null inputs and mirrors the collections; it
+//   runs no handler of its own. Every LED handler does nothing until `initialised` is true.
+// - Generated mutators (for `powerStatus`; all collections alike): powerStatusIs(p) creates,
+//   re-points or keeps the reactor of p's key (a null p throws Qor::RangeException
+//   "null _powerStatus parameter to mutator for Lumivar::PolicyStateMachine::powerStatus not
+//   allowed\""); powerStatusDel(key) retires the reactor (zombie, no owner, notification off)
+//   and returns what it watched; newPowerStatus(p) is the factory; powerStatus(key) the lookup.
+//   Inputs: xIs(p) re-points, creates or retires the one reactor; xDel(); newX(p); x().
+// - Handlers may re-enter the mutators (a reactor's reaction may resynchronise a collection);
+//   collections are walked with iterators that survive insertion and deletion.
+// - Single activity thread; nothing is locked.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/model/Model.h"
+#include "policy/Reactor.h"
+#include "policy/cooling/FanTray.h"
+
+// The generated operations of one input attribute watched by reactor R.
+#define LUMIVAR_REACTOR_INPUT(name, Cap, R)                                                  \
+  Qor::Ptr<R::Watched> name() const { return name##_.notifier(); }                           \
+  void name##Is(Qor::Ptr<R::Watched> const& p) { name##_.is(p, this, isZombie()); }          \
+  Qor::Ptr<R::Watched> name##Del() { return name##_.del(); }                                 \
+  Qor::Ptr<R> new##Cap(Qor::Ptr<R::Watched> const& p) { return ReactorInput<R>::create(p, this); } \
+  R* name##Reactor() const { return name##_.reactor(); }
+
+// The generated operations of one keyed collection of entry reactors R.
+#define LUMIVAR_REACTOR_COLLECTION(name, Cap, R, Key)                                         \
+  Qor::Ptr<R::Watched> name(Key const& key) const { return name##_.lookup(key); }            \
+  void name##Is(Qor::Ptr<R::Watched> const& p) {                                             \
+    name##_.is(p, #name, isZombie(), [this](auto const& q) { return new##Cap(q); });         \
+  }                                                                                          \
+  Qor::Ptr<R::Watched> name##Del(Key const& key) { return name##_.del(key); }                \
+  Qor::Ptr<R::Watched> name##Del(ReactorCollection<R, Key>::Iterator const& it) {            \
+    return name##_.del(it);                                                                  \
+  }                                                                                          \
+  void name##DelAll() { name##_.delAll(); }                                                  \
+  Qor::Ptr<R> new##Cap(Qor::Ptr<R::Watched> const& p) { return name##_.create(p, this); }    \
+  ReactorCollection<R, Key> const& name##Reactors() const { return name##_; }
+
+// The generated operations of one keyed collection of values held in entries E.
+#define LUMIVAR_VALUE_COLLECTION(name, Cap, E, Key, Value)                                    \
+  Value const* name(Key const& key) const { return name##_.find(key); }                      \
+  void name##Is(Key const& key, Value const& value) {                                        \
+    name##_.is(key, value, [&] { new##Cap(key, value); });                                   \
+  }                                                                                          \
+  void new##Cap(Key const& key, Value const& value) { name##_.create(key, value); }          \
+  Value name##Del(Key const& key) { return name##_.del(key); }                               \
+  Value name##Del(ValueCollection<E, Key, Value>::Map::Iterator const& it) {                 \
+    return it ? name##_.del(it->fwkKey()) : Value{};                                         \
+  }                                                                                          \
+  void name##DelAll() { name##_.delAll(); }                                                  \
+  ValueCollection<E, Key, Value> const& name##Entries() const { return name##_; }
+
+namespace Lumivar {
+
+class PolicyStateMachine : public Qor::PtrInterface {
+ public:
+  // --- Directory and single-object reactors ---------------------------------------------------
+
+  class QorPortConfigDir
+      : public Reactor<QorPortConfigDir, Interface::AllEthPhyIntfConfigDir::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+    void reaction() {}
+    void resynchronise();
+    void onIntfConfig(Vemo::IntfId id) override;
+    void onIntfConfigqorImmediate() override;
+  };
+
+  class QorPortStatusDir
+      : public Reactor<QorPortStatusDir, Interface::AllEthPhyIntfStatusDir::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+    void reaction() {}
+    void resynchronise();
+    void onIntfStatus(Vemo::IntfId id) override;
+    void onIntfStatusqorImmediate() override;
+  };
+
+  class QorFanStatusDir
+      : public Reactor<QorFanStatusDir, Environment::Cooling::Status::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+    void reaction();
+    void resynchronise();
+    void onFan(Qor::Name name) override;
+    void onFanqorImmediate() override;
+  };
+
+  class QorPowerStatusDir
+      : public Reactor<QorPowerStatusDir, Environment::Power::Status::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+    void reaction() {}
+    void resynchronise();
+    void onPowerSupply(Qor::Name name) override;
+    void onPowerSupplyqorImmediate() override;
+  };
+
+  class QorThermostatStatus
+      : public Reactor<QorThermostatStatus, Environment::Thermostat::Status::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+    void reaction();
+    void onTemperatureAlarmLevel() override;
+    void onCoolingAlarmLevel() override;
+  };
+
+  class QorLedConfig : public Reactor<QorLedConfig, Led::Config::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+    void reaction();
+    void resynchronise();
+    void onLedSet(Qor::Name name) override;
+    void onLedSetqorImmediate() override;
+  };
+
+  class QorSupervisorRedundancyStatus
+      : public Reactor<QorSupervisorRedundancyStatus,
+                       Redundancy::RedundancyStatus::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+    void reaction();
+    void onHwMode() override;
+  };
+
+  class QorLedHwConfigs
+      : public Reactor<QorLedHwConfigs, Hardware::Led::LedSystemConfigDir::Notifiee> {
+   public:
+    using Reactor::Reactor;
+    void reaction();
+    void onLeds(Qor::Name name) override;
+    void onLedsqorImmediate() override;
+  };
+
+  class QorCardStatusDir : public Reactor<QorCardStatusDir, Hardware::Card::Status::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+    void reaction() {}
+    void resynchronise();
+    void onCardStatus(Qor::Name name) override;
+    void onCardStatusqorImmediate() override;
+  };
+
+  class QorPhyStatusDir
+      : public Reactor<QorPhyStatusDir, Hardware::Phy::StatusPtrDir::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+    void reaction() {}
+    void resynchronise();
+    void onStatus(Qor::Name name) override;
+    void onStatusqorImmediate() override;
+  };
+
+  // --- Entry reactors ---------------------------------------------------------------------------
+
+  class QorPhyStatus : public NamedReactor<QorPhyStatus, Hardware::Phy::PhyStatus::NotifieeConst> {
+   public:
+    using NamedReactor::NamedReactor;
+    void reaction() { handleDiagsMode(); }
+    void onDiagsMode() override;
+    void handleDiagsMode();
+  };
+
+  // Port reactors are keyed by the interface identifier of what they watch.
+  template <class Derived, class Notifiee>
+  class IntfReactor : public Reactor<Derived, Notifiee>, public Qor::HashMapLink {
+   public:
+    using Reactor<Derived, Notifiee>::Reactor;
+    using Watched = typename Reactor<Derived, Notifiee>::Watched;
+    static Vemo::IntfId const& keyOf(Watched const& w) { return w.intfId(); }
+    Vemo::IntfId const& fwkKey() const {
+      static Vemo::IntfId const none;
+      auto const* n = this->notifierPtr();
+      return n ? n->intfId() : none;
+    }
+  };
+
+  class QorPortConfig : public IntfReactor<QorPortConfig, Interface::EthPhyIntfConfig::NotifieeConst> {
+   public:
+    using IntfReactor::IntfReactor;
+    void reaction() { handlePortEnabled(); }
+    void onEnabledStateLocal() override;
+    void handlePortEnabled();
+  };
+
+  class QorPortStatus : public IntfReactor<QorPortStatus, Interface::EthPhyIntfStatus::NotifieeConst> {
+   public:
+    using IntfReactor::IntfReactor;
+    void reaction() { handleLinkStatus(); }
+    void onLinkStatus() override;
+    void handleLinkStatus();
+  };
+
+  class QorFanStatus
+      : public NamedReactor<QorFanStatus, Environment::Cooling::FanStatus::NotifieeConst> {
+   public:
+    using NamedReactor::NamedReactor;
+    void reaction() { handleHwStatus(); }
+    void onHwStatus() override;
+    void handleHwStatus();
+  };
+
+  // A supply reactor rewrites its LED and the power aggregate on every state change, on
+  // creation (handleInitialized) and when it is retired (doCleanup).
+  class QorPowerStatus
+      : public NamedReactor<QorPowerStatus, Environment::Power::SupplyStatus::NotifieeConst> {
+   public:
+    QorPowerStatus(Qor::Ptr<Watched> const& supply, PolicyStateMachine* owner);
+    ~QorPowerStatus() override;
+    void reaction();
+    void zombieChanged();
+    void onState() override;
+    void handleState();
+    void handleMultiState();
+    void handleInitialized();
+    void doCleanup();
+    bool initialized() const { return initialized_; }
+    void initializedIs(bool b) { initialized_ = b; }
+
+   private:
+    bool initialized_ = false;
+  };
+
+  // The card counterpart of QorPowerStatus; its aggregates are the line and fabric cards.
+  class QorCardStatus
+      : public NamedReactor<QorCardStatus, Hardware::Card::CardStatus::NotifieeConst> {
+   public:
+    QorCardStatus(Qor::Ptr<Watched> const& card, PolicyStateMachine* owner);
+    ~QorCardStatus() override;
+    void reaction();
+    void zombieChanged();
+    void onState() override;
+    void handleState();
+    void handleMultiState();
+    void handleInitialized();
+    void doCleanup();
+    bool initialized() const { return initialized_; }
+    void initializedIs(bool b) { initialized_ = b; }
+
+   private:
+    bool initialized_ = false;
+  };
+
+  class QorLedSet2 : public NamedReactor<QorLedSet2, Led::Set::NotifieeConst> {
+   public:
+    using NamedReactor::NamedReactor;
+    void reaction();
+    void onPriority() override;
+    void onLed(Qor::String8 led) override;
+    void onLedqorImmediate() override;
+    void handlePriority();
+    void handleLed(Qor::String8 const& led);
+    void handleLed();
+  };
+
+  // --- Aggregate-LED wrapper reactors -----------------------------------------------------------
+
+  class QorMultiLineCardLed
+      : public Reactor<QorMultiLineCardLed, Led::LightSettingWrapper::Notifiee> {
+   public:
+    using Reactor::Reactor;
+    void reaction();
+    void onLightSetting() override;
+  };
+
+  class QorMultiFabricCardLed
+      : public Reactor<QorMultiFabricCardLed, Led::LightSettingWrapper::Notifiee> {
+   public:
+    using Reactor::Reactor;
+    void reaction();
+    void onLightSetting() override;
+  };
+
+  class QorMultiPowerSupplyLed
+      : public Reactor<QorMultiPowerSupplyLed, Led::LightSettingWrapper::Notifiee> {
+   public:
+    using Reactor::Reactor;
+    void reaction();
+    void onLightSetting() override;
+  };
+
+  // --- Value collection entries -----------------------------------------------------------------
+
+  class QorFanToFanTray : public Qor::Slot<Qor::Name, Qor::String8> {
+   public:
+    using Slot::Slot;
+  };
+  class QorDiagsMode : public Qor::Slot<Qor::String8, Hardware::Phy::DiagsMode> {
+   public:
+    using Slot::Slot;
+  };
+
+  // --- Construction -----------------------------------------------------------------------------
+
+  PolicyStateMachine(Qor::Ptr<Led::Set> const& ledSet,
+                     Qor::Ptr<Interface::AllEthPhyIntfConfigDir const> const& portConfigDir,
+                     Qor::Ptr<Interface::AllEthPhyIntfStatusDir const> const& portStatusDir,
+                     Qor::Ptr<Environment::Cooling::Status const> const& fanStatusDir,
+                     Qor::Ptr<Environment::Power::Status const> const& powerStatusDir,
+                     Qor::Ptr<Environment::Thermostat::Status const> const& thermostatStatus,
+                     Qor::Ptr<Led::Config const> const& ledConfig,
+                     Qor::Ptr<Redundancy::RedundancyStatus const> const& supervisorRedundancyStatus,
+                     Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledHwConfigs,
+                     Qor::Ptr<Hardware::Card::Status const> const& cardStatusDir,
+                     Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir,
+                     Qor::Ptr<FanTrayDir> const& fanTrayDir);
+  ~PolicyStateMachine() override;
+
+  Qor::QorType* fwkType() const override;
+
+  // --- Inputs -----------------------------------------------------------------------------------
+
+  Qor::Ptr<Led::Set> const& ledSet() const { return ledSet_; }
+  Qor::Ptr<FanTrayDir> const& fanTrayDir() const { return fanTrayDir_; }
+
+  LUMIVAR_REACTOR_INPUT(portConfigDir, PortConfigDir, QorPortConfigDir)
+  LUMIVAR_REACTOR_INPUT(portStatusDir, PortStatusDir, QorPortStatusDir)
+  LUMIVAR_REACTOR_INPUT(fanStatusDir, FanStatusDir, QorFanStatusDir)
+  LUMIVAR_REACTOR_INPUT(powerStatusDir, PowerStatusDir, QorPowerStatusDir)
+  LUMIVAR_REACTOR_INPUT(thermostatStatus, ThermostatStatus, QorThermostatStatus)
+  LUMIVAR_REACTOR_INPUT(ledConfig, LedConfig, QorLedConfig)
+  LUMIVAR_REACTOR_INPUT(supervisorRedundancyStatus, SupervisorRedundancyStatus,
+                        QorSupervisorRedundancyStatus)
+  LUMIVAR_REACTOR_INPUT(ledHwConfigs, LedHwConfigs, QorLedHwConfigs)
+  LUMIVAR_REACTOR_INPUT(cardStatusDir, CardStatusDir, QorCardStatusDir)
+  LUMIVAR_REACTOR_INPUT(phyStatusDir, PhyStatusDir, QorPhyStatusDir)
+  LUMIVAR_REACTOR_INPUT(multiLineCardLed, MultiLineCardLed, QorMultiLineCardLed)
+  LUMIVAR_REACTOR_INPUT(multiFabricCardLed, MultiFabricCardLed, QorMultiFabricCardLed)
+  LUMIVAR_REACTOR_INPUT(multiPowerSupplyLed, MultiPowerSupplyLed, QorMultiPowerSupplyLed)
+
+  // --- Collections ------------------------------------------------------------------------------
+
+  LUMIVAR_REACTOR_COLLECTION(phyStatus, PhyStatus, QorPhyStatus, Qor::Name)
+  LUMIVAR_REACTOR_COLLECTION(portConfig, PortConfig, QorPortConfig, Vemo::IntfId)
+  LUMIVAR_REACTOR_COLLECTION(portStatus, PortStatus, QorPortStatus, Vemo::IntfId)
+  LUMIVAR_REACTOR_COLLECTION(fanStatus, FanStatus, QorFanStatus, Qor::Name)
+  LUMIVAR_REACTOR_COLLECTION(powerStatus, PowerStatus, QorPowerStatus, Qor::Name)
+  LUMIVAR_REACTOR_COLLECTION(cardStatus, CardStatus, QorCardStatus, Qor::Name)
+  LUMIVAR_REACTOR_COLLECTION(ledSet2, LedSet2, QorLedSet2, Qor::Name)
+  LUMIVAR_VALUE_COLLECTION(fanToFanTray, FanToFanTray, QorFanToFanTray, Qor::Name, Qor::String8)
+  LUMIVAR_VALUE_COLLECTION(diagsMode, DiagsMode, QorDiagsMode, Qor::String8,
+                           Hardware::Phy::DiagsMode)
+
+  // Declared hooks, empty.
+  void portConfigNotify(Vemo::IntfId const&) {}
+  void portStatusNotify(Vemo::IntfId const&) {}
+  void phyStatusNotify(Qor::Name const&) {}
+  void diagsModeNotify(Qor::String8 const&) {}
+  void fanStatusNotify(Qor::Name const&) {}
+  void fanToFanTrayNotify(Qor::Name const&) {}
+  void powerStatusNotify(Qor::Name const&) {}
+  void cardStatusNotify(Qor::Name const&) {}
+
+  // --- Values -----------------------------------------------------------------------------------
+
+  Hardware::Card::CardStatus::CardState multiLineCardState() const { return multiLineCardState_; }
+  void multiLineCardStateIs(Hardware::Card::CardStatus::CardState s) { multiLineCardState_ = s; }
+  Hardware::Card::CardStatus::CardState multiFabricCardState() const {
+    return multiFabricCardState_;
+  }
+  void multiFabricCardStateIs(Hardware::Card::CardStatus::CardState s) {
+    multiFabricCardState_ = s;
+  }
+  Environment::Power::SupplyStatus::State multiPowerSupplyState() const {
+    return multiPowerSupplyState_;
+  }
+  void multiPowerSupplyStateIs(Environment::Power::SupplyStatus::State s) {
+    multiPowerSupplyState_ = s;
+  }
+
+  bool initialised() const { return initialised_; }
+  void initialisedIs(bool value);
+
+  // --- Switching --------------------------------------------------------------------------------
+
+  bool hasNotificationActive() const { return hasNotificationActive_; }
+  virtual void hasNotificationActiveIs(bool b);
+  bool isZombie() const { return zombie_; }
+  virtual void qorDoZombieReactors(bool z);
+
+  // --- Handlers ---------------------------------------------------------------------------------
+
+  // Initialisation and display.
+  void handleInitialized();
+  void handleLedHwConfig(Qor::Name const& name);
+  void handleLedHwConfig();
+  void doRescanLeds(std::uint16_t devType);
+  void doDisplayLed(Qor::Name const& led);
+  void doDisplayAllLeds();
+  void handleLedSet(Qor::Name const& set);
+  void handleLedSet() {}
+
+  // Ports.
+  void handlePortLed(Qor::Name const& led);
+
+  // Cooling.
+  void handleFanStatus(Qor::Name const& name);
+  void handleFanStatus();
+  void handleFanTrayLed(Qor::Name const& led);
+
+  // Power supplies and cards.
+  void handlePowerLed(Qor::Name const& led);
+  void handlePowerSupply(Qor::Name const& led);
+  void handlePowerSupply() {}
+  void qor_handlePowerStatus(Qor::Ptr<QorPowerStatus> const& reactor);
+  void handleCardLed(Qor::Name const& led);
+  void handleCardStatus(Qor::Name const& led);
+  void handleCardStatus() {}
+  void qor_handleCardStatus(Qor::Ptr<QorCardStatus> const& reactor);
+
+  // Aggregates.
+  void handleMultiPowerLed();
+  void handleMultiCardLed();
+  void setMultiPowerSupplyLed();
+  void setMultiLineCardLed();
+  void setMultiFabricCardLed();
+  void multiPowerSupplyLedReactor();
+  void multiLineCardLedReactor();
+  void multiFabricCardLedReactor();
+  void handleMultiPowerSupplyLed(Qor::Name const& led);
+  void handleMultiLineCardLed(Qor::Name const& led);
+  void handleMultiFabricCardLed(Qor::Name const& led);
+
+  // Status and supervisor LEDs.
+  void doCalculateStatus();
+  void handleStatusLed(Qor::Name const& led);
+  void handleLocalSupeLed(Qor::Name const& led);
+  void handleRemoteSupeLed(Qor::Name const& led);
+  void handleMultiFanLed(Qor::Name const& led);
+
+ private:
+  // Calls `f` on every reactor: the ten inputs in attribute order, the collections, then the
+  // three aggregate-LED reactors (line card, fabric card, power supply).
+  template <class F>
+  void forEachReactor(F&& f);
+
+  // Attributes, in declaration order (members are released in reverse).
+  Qor::Ptr<Led::Set> ledSet_;
+  ReactorInput<QorPortConfigDir> portConfigDir_;
+  ReactorInput<QorPortStatusDir> portStatusDir_;
+  ReactorInput<QorFanStatusDir> fanStatusDir_;
+  ReactorInput<QorPowerStatusDir> powerStatusDir_;
+  ReactorInput<QorThermostatStatus> thermostatStatus_;
+  ReactorInput<QorLedConfig> ledConfig_;
+  ReactorInput<QorSupervisorRedundancyStatus> supervisorRedundancyStatus_;
+  ReactorInput<QorLedHwConfigs> ledHwConfigs_;
+  ReactorInput<QorCardStatusDir> cardStatusDir_;
+  ReactorInput<QorPhyStatusDir> phyStatusDir_;
+  ValueCollection<QorFanToFanTray, Qor::Name, Qor::String8> fanToFanTray_;
+  Qor::Ptr<FanTrayDir> fanTrayDir_;
+  ReactorCollection<QorPhyStatus, Qor::Name> phyStatus_;
+  ReactorCollection<QorPortConfig, Vemo::IntfId> portConfig_;
+  ReactorCollection<QorPortStatus, Vemo::IntfId> portStatus_;
+  ReactorCollection<QorFanStatus, Qor::Name> fanStatus_;
+  ReactorCollection<QorPowerStatus, Qor::Name> powerStatus_;
+  ReactorCollection<QorCardStatus, Qor::Name> cardStatus_;
+  ReactorCollection<QorLedSet2, Qor::Name> ledSet2_;
+  ReactorInput<QorMultiLineCardLed> multiLineCardLed_;
+  Hardware::Card::CardStatus::CardState multiLineCardState_{};
+  ReactorInput<QorMultiFabricCardLed> multiFabricCardLed_;
+  Hardware::Card::CardStatus::CardState multiFabricCardState_{};
+  ReactorInput<QorMultiPowerSupplyLed> multiPowerSupplyLed_;
+  Environment::Power::SupplyStatus::State multiPowerSupplyState_{};
+  bool initialised_ = false;
+  ValueCollection<QorDiagsMode, Qor::String8, Hardware::Phy::DiagsMode> diagsMode_;
+
+  bool hasNotificationActive_ = false;
+  bool zombie_ = false;
+};
+
+// Builds a state machine over the twelve inputs and switches its notification on.
+Qor::Ptr<PolicyStateMachine> PolicyStateMachineIs(
+    Qor::Ptr<Led::Set> const& ledSet,
+    Qor::Ptr<Interface::AllEthPhyIntfConfigDir const> const& portConfigDir,
+    Qor::Ptr<Interface::AllEthPhyIntfStatusDir const> const& portStatusDir,
+    Qor::Ptr<Environment::Cooling::Status const> const& fanStatusDir,
+    Qor::Ptr<Environment::Power::Status const> const& powerStatusDir,
+    Qor::Ptr<Environment::Thermostat::Status const> const& thermostatStatus,
+    Qor::Ptr<Led::Config const> const& ledConfig,
+    Qor::Ptr<Redundancy::RedundancyStatus const> const& supervisorRedundancyStatus,
+    Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledHwConfigs,
+    Qor::Ptr<Hardware::Card::Status const> const& cardStatusDir,
+    Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir,
+    Qor::Ptr<FanTrayDir> const& fanTrayDir);
+
+}  // namespace Lumivar

@@ -1,0 +1,300 @@
+// The reactor pattern of the policy state machine, written once.
+//
+// A reactor is a small nested object of Lumivar::PolicyStateMachine that watches one platform
+// object (its notifier) and forwards the changes it cares about to a handler of the state
+// machine. Every reactor class derives from Reactor<Self, Notifiee>, where Notifiee is the
+// platform type's NotifieeConst (or Notifiee for a writable notifier), and supplies:
+//   void reaction();      what a new notifier triggers (notifierIs), may be empty
+//   void resynchronise(); directory reactors only: mirror the watched collection
+// Entry reactors (members of a keyed collection) also derive from Qor::HashMapLink and give
+// their key (`fwkKey()`, and a static `keyOf(watched)`).
+//
+//   class QorThermostatStatus
+//       : public Reactor<QorThermostatStatus, Environment::Thermostat::Status::NotifieeConst> {
+//     void reaction() { policyStateMachine()->doCalculateStatus(); }
+//     void onTemperatureAlarmLevel() override { if (!isZombie()) reaction(); }
+//   };
+//
+// Contract, common to all reactor classes:
+// - Construction sets the notifier through the notifiee base (no reaction) and registers.
+// - notifierIs(p): narrows p (another type counts as null); nothing when it is the current
+//   notifier; otherwise sets it, runs reaction() when it is non-null and the reactor is not a
+//   zombie, resynchronises (directory reactors, with a notifier and an owner), re-registers.
+// - qorDoZombieReactors(z): on a real change switches notification to !z when there is a
+//   notifier, runs the class's zombie hook (zombieChanged), then records z.
+// - hasNotificationActiveIs(b): off remembers the registration and deregisters; on restores it.
+// - A zombie's notification operations reach no handler (each on...() tests isZombie()).
+//
+// ReactorInput<R> and ReactorCollection<R, Key> hold the reactors of one input attribute or of
+// one keyed collection and implement the state machine's generated mutators over them.
+#pragma once
+
+#include <type_traits>
+
+#include "platform/qor/Exception.h"
+#include "platform/qor/HashMap.h"
+#include "platform/qor/Ptr.h"
+#include "platform/qor/String8.h"
+
+namespace Lumivar {
+
+class PolicyStateMachine;
+
+// "null _<attr> parameter to mutator for Lumivar::<owner>::<attr> not allowed" and one '"'.
+[[noreturn]] void throwNullMutatorArgument(char const* owner, char const* attr);
+// "null ValidPtr": a generated operation was about to return a null object.
+[[noreturn]] void throwNullValidPtr();
+
+template <class Derived, class Notifiee>
+class Reactor : public Notifiee {
+ public:
+  // The watched type, const for a read-only notifiee.
+  using Watched = typename decltype(std::declval<Notifiee const&>().notifier())::element_type;
+
+  Reactor(Qor::Ptr<Watched> const& notifier, PolicyStateMachine* owner)
+      : policyStateMachine_(owner) {
+    Notifiee::notifierIs(notifier);
+    this->isRegisteredNotifieeIs(true);
+  }
+  ~Reactor() override {
+    // The derived part is gone: only the plain transition (no hooks) is safe here.
+    if (!zombie_) {
+      if (this->notifierBase()) this->isRegisteredNotifieeIs(false);
+      zombie_ = true;
+    }
+  }
+
+  PolicyStateMachine* policyStateMachine() const { return policyStateMachine_; }
+  void policyStateMachineIs(PolicyStateMachine* owner) { policyStateMachine_ = owner; }
+  bool isZombie() const { return zombie_; }
+  // The watched object without taking a reference (writable for a writable notifiee).
+  Watched* watched() const { return const_cast<Watched*>(this->notifierPtr()); }
+
+  void hasNotificationActiveIs(bool b) override {
+    if (b == Notifiee::hasNotificationActive()) return;
+    if (!b) {
+      wasRegistered_ = this->isRegisteredNotifiee();
+      this->isRegisteredNotifieeIs(false);
+    }
+    Notifiee::hasNotificationActiveIs(b);
+    if (b && wasRegistered_) this->isRegisteredNotifieeIs(true);
+  }
+
+  void notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) override {
+    Watched const* n = dynamic_cast<Watched const*>(p.ptr());
+    if (n == this->notifierPtr()) return;
+    Notifiee::notifierIs(p);
+    if (n && !zombie_) self().reaction();
+    if (this->notifierPtr() && policyStateMachine_) self().resynchronise();
+    this->isRegisteredNotifieeIs(true);
+  }
+
+  virtual void qorDoZombieReactors(bool z) {
+    if (zombie_ == z) return;
+    if (this->notifierBase()) hasNotificationActiveIs(!z);
+    self().zombieChanged();
+    zombie_ = z;
+  }
+
+  // Hooks with nothing to do by default.
+  void resynchronise() {}
+  void zombieChanged() {}
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+  PolicyStateMachine* policyStateMachine_;
+  bool zombie_ = false;
+  bool wasRegistered_ = false;
+};
+
+// An entry reactor keyed by the name of the object it watches (the empty name without one).
+template <class Derived, class Notifiee>
+class NamedReactor : public Reactor<Derived, Notifiee>, public Qor::HashMapLink {
+ public:
+  using Reactor<Derived, Notifiee>::Reactor;
+  using Watched = typename Reactor<Derived, Notifiee>::Watched;
+  static Qor::Name const& keyOf(Watched const& w) { return w.name(); }
+  Qor::Name const& name() const {
+    static Qor::Name const none;
+    auto const* n = this->notifierPtr();
+    return n ? n->name() : none;
+  }
+  Qor::Name const& fwkKey() const { return name(); }
+};
+
+// One input attribute watched by a single reactor.
+template <class R>
+class ReactorInput {
+ public:
+  using Watched = typename R::Watched;
+
+  R* reactor() const { return reactor_.ptr(); }
+  Qor::Ptr<R> const& reactorPtr() const { return reactor_; }
+  Qor::Ptr<Watched> notifier() const {
+    return reactor_ ? Qor::Ptr<Watched>(reactor_->watched()) : nullptr;
+  }
+  Watched* notifierPtr() const { return reactor_ ? reactor_->watched() : nullptr; }
+
+  static Qor::Ptr<R> create(Qor::Ptr<Watched> const& p, PolicyStateMachine* owner) {
+    Qor::Ptr<R> r = new R(p, owner);
+    r->hasNotificationActiveIs(true);
+    return r;
+  }
+
+  void install(Qor::Ptr<R> r) { reactor_ = std::move(r); }
+
+  // The input setter: re-points, creates or retires the reactor.
+  void is(Qor::Ptr<Watched> const& p, PolicyStateMachine* owner, bool zombie) {
+    if (reactor_ && reactor_->notifierPtr() == p.ptr()) return;
+    if (reactor_) {
+      if (!p) {
+        Qor::Ptr<R> old = std::move(reactor_);
+        old->qorDoZombieReactors(true);
+        old->policyStateMachineIs(nullptr);
+        return;
+      }
+      Qor::Ptr<R> keep = reactor_;
+      keep->notifierIs(p);
+    } else {
+      if (!p) return;
+      reactor_ = create(nullptr, owner);
+      Qor::Ptr<R> keep = reactor_;
+      keep->notifierIs(p);
+    }
+    if (reactor_) reactor_->qorDoZombieReactors(zombie);
+  }
+
+  // Removes the reactor; returns what it watched.
+  Qor::Ptr<Watched> del() {
+    if (!reactor_) return nullptr;
+    Qor::Ptr<R> old = std::move(reactor_);
+    Qor::Ptr<Watched> watched = old->watched();
+    old->qorDoZombieReactors(true);
+    old->policyStateMachineIs(nullptr);
+    old->hasNotificationActiveIs(false);
+    return watched;
+  }
+
+ private:
+  Qor::Ptr<R> reactor_;
+};
+
+// A keyed collection of entry reactors mirroring a platform collection.
+template <class R, class Key>
+class ReactorCollection {
+ public:
+  using Watched = typename R::Watched;
+  using Map = Qor::HashMap<R, Key>;
+  using Iterator = typename Map::Iterator;
+
+  Map const& map() const { return map_; }
+  std::size_t size() const { return map_.size(); }
+  R* find(Key const& key) const { return map_.find(key); }
+  Qor::Ptr<Watched> lookup(Key const& key) const {
+    R* r = map_.find(key);
+    return r ? Qor::Ptr<Watched>(r->watched()) : nullptr;
+  }
+
+  // The factory: a new reactor watching `p`, inserted under its key.
+  Qor::Ptr<R> create(Qor::Ptr<Watched> const& p, PolicyStateMachine* owner) {
+    if (!p) throwNullValidPtr();
+    Qor::Ptr<R> r = new R(p, owner);
+    r->hasNotificationActiveIs(true);
+    map_.insert(r);
+    return r;
+  }
+
+  // The collection setter. `create` is the owner's named factory (newPowerStatus, ...).
+  template <class Create>
+  void is(Qor::Ptr<Watched> const& p, char const* attr, bool zombie, Create&& create) {
+    if (!p) throwNullMutatorArgument("PolicyStateMachine", attr);
+    Qor::Ptr<R> r = map_.find(R::keyOf(*p));
+    if (!r) {
+      r = create(p);
+    } else if (r->notifierPtr() != p.ptr()) {
+      r->notifierIs(p);
+    }
+    r->qorDoZombieReactors(zombie);
+  }
+
+  // Removes the reactor of `key`; returns what it watched, or null.
+  Qor::Ptr<Watched> del(Key const& key) {
+    Qor::Ptr<R> r = map_.erase(key);
+    return r ? retire(r) : nullptr;
+  }
+  Qor::Ptr<Watched> del(Iterator const& it) { return it ? del(it->fwkKey()) : nullptr; }
+  void delAll() {
+    for (auto it = map_.begin(); it; ++it) del(it->fwkKey());
+  }
+
+  // Full resynchronisation against `platform` (a collection of Qor::Slot<Key, Ptr<...>>):
+  // the setter for every present object in the platform's order, then the deleter for every
+  // reactor whose key holds no object any more.
+  template <class PlatformMap, class Is, class Del>
+  void resynchronise(PlatformMap const& platform, Is&& is, Del&& del) {
+    for (auto it = platform.begin(); it; ++it)
+      if (it->value()) is(it->value());
+    for (auto it = map_.begin(); it; ++it) {
+      auto const* slot = platform.find(it->fwkKey());
+      if (!slot || !slot->value()) del(it->fwkKey());
+    }
+  }
+
+  // Resynchronisation of one key: the setter when `platform` holds an object under it,
+  // otherwise the deleter.
+  template <class PlatformMap, class Is, class Del>
+  void resynchronise(PlatformMap const& platform, Key const& key, Is&& is, Del&& del) {
+    auto const* slot = platform.find(key);
+    if (slot && slot->value()) {
+      is(slot->value());
+    } else {
+      del(key);
+    }
+  }
+
+  template <class F>
+  void forEach(F&& f) {
+    for (auto it = map_.begin(); it; ++it) f(*it);
+  }
+
+ private:
+  static Qor::Ptr<Watched> retire(Qor::Ptr<R> const& r) {
+    Qor::Ptr<Watched> watched = r->watched();
+    r->qorDoZombieReactors(true);
+    r->policyStateMachineIs(nullptr);
+    r->hasNotificationActiveIs(false);
+    return watched;
+  }
+  Map map_;
+};
+
+// A keyed collection of plain values (fan to fan tray, diagnostics mode per interface).
+template <class Entry, class Key, class Value>
+class ValueCollection {
+ public:
+  using Map = Qor::HashMap<Entry, Key>;
+  Map const& map() const { return map_; }
+  Value const* find(Key const& key) const {
+    Entry* e = map_.find(key);
+    return e ? &e->value() : nullptr;
+  }
+  void create(Key const& key, Value const& value) { map_.insert(new Entry(key, value)); }
+  template <class Create>
+  void is(Key const& key, Value const& value, Create&& create) {
+    if (Entry* e = map_.find(key)) {
+      e->valueIs(value);
+    } else {
+      create();
+    }
+  }
+  Value del(Key const& key) {
+    Qor::Ptr<Entry> e = map_.erase(key);
+    return e ? e->value() : Value{};
+  }
+  void delAll() { map_.clear(); }
+
+ private:
+  Map map_;
+};
+
+}  // namespace Lumivar

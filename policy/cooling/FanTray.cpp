@@ -1,0 +1,85 @@
+#include "policy/cooling/FanTray.h"
+
+#include "policy/Reactor.h"
+
+namespace Lumivar {
+
+using Environment::Cooling::FanStatus;
+
+FanTray::~FanTray() { fanStatusDelAll(); }
+
+Qor::Ptr<FanStatus const> FanTray::fanStatus(Qor::Name const& name) const {
+  auto* e = fanStatus_.find(name);
+  return e ? e->value() : nullptr;
+}
+
+void FanTray::fanStatusIs(Qor::Ptr<FanStatus const> const& fan) {
+  if (!fan) throwNullMutatorArgument("FanTray", "fanStatus");
+  if (auto* e = fanStatus_.find(fan->name())) {
+    if (e->value() != fan) e->valueIs(fan);
+    return;
+  }
+  newFanStatus(fan);
+}
+
+Qor::Ptr<FanStatus const> FanTray::newFanStatus(Qor::Ptr<FanStatus const> const& fan) {
+  if (!fan) throwNullValidPtr();
+  fanStatus_.insert(new QorFanStatus(fan->name(), fan));
+  return fan;
+}
+
+Qor::Ptr<FanStatus const> FanTray::fanStatusDel(Qor::Name const& name) {
+  auto e = fanStatus_.erase(name);
+  return e ? e->value() : nullptr;
+}
+
+Qor::Ptr<FanStatus const> FanTray::fanStatusDel(FanStatusMap::Iterator const& it) {
+  return it ? fanStatusDel(it->fwkKey()) : nullptr;
+}
+
+void FanTray::fanStatusDelAll() { fanStatus_.clear(); }
+
+Qor::String8 FanTray::attributeString(Qor::AttributeId id) const {
+  Qor::String8 result = "unknown";
+  result = id == fanStatusAttrId ? Qor::String8("fanStatus") : Entity::attributeString(id);
+  return result;
+}
+
+FanTrayDir::~FanTrayDir() { fanTrayDelAll(); }
+
+Qor::Ptr<FanTray> FanTrayDir::fanTrayIs(Qor::Name const& name) {
+  if (FanTray* t = fanTray_.find(name)) return t;
+  return newFanTray(name);
+}
+
+Qor::Ptr<FanTray> FanTrayDir::newFanTray(Qor::Name const& name) {
+  Qor::Ptr<FanTray> tray = new FanTray(name);
+  tray->parentAttrIdIs(fanTrayAttrId);
+  fanTray_.insert(tray);
+  tray->parentIs(this);
+  return tray;
+}
+
+Qor::Ptr<FanTray> FanTrayDir::fanTray(Qor::Name const& name) const { return fanTray_.find(name); }
+
+Qor::Ptr<FanTray> FanTrayDir::fanTrayDel(Qor::Name const& name) {
+  Qor::Ptr<FanTray> tray = fanTray_.erase(name);
+  if (tray) tray->parentIs(nullptr);
+  return tray;
+}
+
+Qor::Ptr<FanTray> FanTrayDir::fanTrayDel(FanTrayMap::Iterator const& it) {
+  return it ? fanTrayDel(it->fwkKey()) : nullptr;
+}
+
+void FanTrayDir::fanTrayDelAll() {
+  for (auto it = fanTray_.begin(); it; ++it) fanTrayDel(it->fwkKey());
+}
+
+Qor::String8 FanTrayDir::attributeString(Qor::AttributeId id) const {
+  Qor::String8 result = "unknown";
+  result = id == fanTrayAttrId ? Qor::String8("fanTray") : Entity::attributeString(id);
+  return result;
+}
+
+}  // namespace Lumivar
