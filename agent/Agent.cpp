@@ -1,0 +1,221 @@
+#include "agent/Agent.h"
+
+#include <array>
+
+#include "platform/host/LedPluginLoader.h"
+#include "platform/host/PluginContext.h"
+#include "platform/kelm/EntityManager.h"
+#include "platform/kelm/MountGroup.h"
+#include "policy/LumivarTrace.h"
+
+namespace Lumivar {
+namespace {
+
+struct MountRequest {
+  char const* path;
+  char const* typeName;
+  char const* mode;
+};
+
+// What the agent mounts. The "w" mounts are the LED configuration and the hardware LED
+// inventory, which the agent writes; the two "slice" directories are mounted, never read.
+constexpr std::array<MountRequest, 12> kMounts = {{
+    {"led/config", "Led::Config", "w"},
+    {"hardware/led/config", "Hardware::Led::LedSystemConfigDir", "w"},
+    {"interface/config/eth/phy/slice", "Qor::Dir", "ri"},
+    {"interface/config/eth/phy/all", "Interface::AllEthPhyIntfConfigDir", "r"},
+    {"interface/status/eth/phy/slice", "Qor::Dir", "ri"},
+    {"interface/status/eth/phy/all", "Interface::AllEthPhyIntfStatusDir", "r"},
+    {"environment/cooling/status", "Environment::Cooling::Status", "r"},
+    {"environment/power/status", "Environment::Power::Status", "r"},
+    {"hardware/card/status", "Hardware::Card::Status", "r"},
+    {"environment/thermostat/status", "Environment::Thermostat::Status", "r"},
+    {"hardware/cell", "Qor::Dir", "r"},
+    {"hardware/phy/status/generic/all", "Hardware::Phy::StatusPtrDir", "r"},
+}};
+
+template <class T>
+Qor::Ptr<T> fetch(Qor::Ptr<Kelm::EntityManager> const& em, char const* path) {
+  return em ? Qor::ptrCast<T>(em->getEntity(path)) : nullptr;
+}
+
+}  // namespace
+
+// --- Type and factory ---------------------------------------------------------------------------
+
+Agent::_Type::_Type() : QorType("Agent", nullptr) {}
+
+Qor::Ptr<Qor::Entity> Agent::_Type::newEntity(Qor::Name const& name, Qor::Dir*) const {
+  return agentFactory(name);
+}
+
+Agent::_Type* Agent::_fwkType() {
+  static _Type* type = new _Type;  // process lifetime
+  return type;
+}
+
+Qor::QorType* Agent::fwkType() const { return _fwkType(); }
+
+Qor::Ptr<Agent> agentFactory(Qor::Name name) { return new Agent(std::move(name)); }
+
+Agent::Agent(Qor::Name name) : CAgent(std::move(name)) {}
+
+Agent::~Agent() {
+  fanTrayDirDel();
+  policyStateMachineDel();
+}
+
+Qor::String8 Agent::attributeString(Qor::AttributeId id) const {
+  Qor::String8 result = "unknown";
+  switch (id) {
+    case ledConfigAttrId: result = "ledConfig"; break;
+    case ledSystemSetAttrId: result = "ledSystemSet"; break;
+    case ledBeaconSetAttrId: result = "ledBeaconSet"; break;
+    case ledHwConfigAttrId: result = "ledHwConfig"; break;
+    case fanStatusAttrId: result = "fanStatus"; break;
+    case portConfigAttrId: result = "portConfig"; break;
+    case portStatusAttrId: result = "portStatus"; break;
+    case powerStatusAttrId: result = "powerStatus"; break;
+    case cardStatusAttrId: result = "cardStatus"; break;
+    case thermostatStatusAttrId: result = "thermostatStatus"; break;
+    case fanTrayDirAttrId: result = "fanTrayDir"; break;
+    case phyStatusDirAttrId: result = "phyStatusDir"; break;
+    case supervisorRedundancyStatusAttrId: result = "supervisorRedundancyStatus"; break;
+    case policyStateMachineAttrId: result = "policyStateMachine"; break;
+    default: result = CAgent::attributeString(id);
+  }
+  return result;
+}
+
+// --- Lifecycle ----------------------------------------------------------------------------------
+
+void Agent::doInit() {
+  LUMIVAR_TRACE(3, "doInit");
+  if (!entityManager()) {
+    // A host that set no entity manager gives the agent nothing to mount from.
+    LUMIVAR_TRACE(0, "doInit: no entity manager, nothing mounted");
+    return;
+  }
+  Qor::Ptr<Kelm::MountGroup> group = entityManager()->getMountGroup(this);
+  for (auto const& m : kMounts) group->doMount(Kelm::Mount(m.path, m.typeName, m.mode));
+  group->doClose(false, "", 0.0);
+}
+
+void Agent::doMountsComplete(Kelm::MountStatus mountStatus,
+                             Qor::Ptr<Kelm::EntityManager> const& mountGroup) {
+  LUMIVAR_TRACE(3, "doMountsComplete");
+  if (mountStatus != Kelm::mountSuccess_) {
+    LUMIVAR_TRACE(0, "doMountsComplete failed: mount status " << mountStatus);
+    return;
+  }
+  Qor::Ptr<Kelm::EntityManager> const& em = mountGroup;
+  ledConfigIs(fetch<Led::Config>(em, "led/config"));
+  ledHwConfigIs(fetch<Hardware::Led::LedSystemConfigDir>(em, "hardware/led/config"));
+  portConfigIs(fetch<Interface::AllEthPhyIntfConfigDir>(em, "interface/config/eth/phy/all"));
+  portStatusIs(fetch<Interface::AllEthPhyIntfStatusDir>(em, "interface/status/eth/phy/all"));
+  fanStatusIs(fetch<Environment::Cooling::Status>(em, "environment/cooling/status"));
+  powerStatusIs(fetch<Environment::Power::Status>(em, "environment/power/status"));
+  cardStatusIs(fetch<Hardware::Card::Status>(em, "hardware/card/status"));
+  thermostatStatusIs(fetch<Environment::Thermostat::Status>(em, "environment/thermostat/status"));
+  supervisorRedundancyStatusIs(redundancyStatus());
+  phyStatusDirIs(fetch<Hardware::Phy::StatusPtrDir>(em, "hardware/phy/status/generic/all"));
+
+  ledSystemSetIs(ledConfig_ ? ledConfig_->ledSet("system") : nullptr);
+  ledBeaconSetIs(ledConfig_ ? ledConfig_->ledSet("beacon") : nullptr);
+
+  // The state machine must never run with a missing input: name the first one missing.
+  struct Required {
+    bool present;
+    char const* name;
+  };
+  Required const required[] = {
+      {bool(ledSystemSet_), "ledSystemSet"}, {bool(ledBeaconSet_), "ledBeaconSet"},
+      {bool(fanStatus_), "fanStatus"},       {bool(portConfig_), "portConfig"},
+      {bool(portStatus_), "portStatus"},     {bool(powerStatus_), "powerStatus"},
+      {bool(ledConfig_), "ledConfig"},       {bool(ledHwConfig_), "ledHwConfig"},
+      {bool(thermostatStatus_), "thermostatStatus"}, {bool(cardStatus_), "cardStatus"},
+  };
+  for (auto const& r : required) {
+    if (!r.present) {
+      LUMIVAR_TRACE(0, "doMountsComplete failed: missing input " << r.name);
+      return;
+    }
+  }
+
+  fanTrayDirIs("fanTrayDir");
+  policyStateMachineIs(ledSystemSet_, portConfig_, portStatus_, fanStatus_, powerStatus_,
+                       thermostatStatus_, ledConfig_, supervisorRedundancyStatus_, ledHwConfig_,
+                       cardStatus_, phyStatusDir_, fanTrayDir_);
+  policyStateMachine_->initialisedIs(true);
+
+  Qor::Ptr<Led::PluginContext> context = new Led::PluginContext;
+  context->entityManagerIs(entityManager());
+  context->ledSetIs(ledSystemSet_);
+  context->hwCellDirIs(fetch<Qor::Dir>(em, "hardware/cell"));
+  context->ledConfigIs(ledConfig_);
+  context->cellIdIs(cellId());
+  Qor::Ptr<Led::PluginLoader> loader = Led::DefaultPluginLoader();
+  loader->pluginContextIs(context);
+  loader->loadPlugins(loader->pluginDir(), "LedPlugin", "", "");
+}
+
+// --- Owned objects ------------------------------------------------------------------------------
+
+Qor::Ptr<FanTrayDir> Agent::fanTrayDirIs(Qor::Name const& name) {
+  if (fanTrayDir_ && fanTrayDir_->name() == name) return fanTrayDir_;
+  if (fanTrayDir_) fanTrayDir_->parentIs(nullptr);
+  fanTrayDir_ = new FanTrayDir(name);
+  fanTrayDir_->parentAttrIdIs(fanTrayDirAttrId);
+  fanTrayDir_->parentIs(this);
+  if (!fanTrayDir_) throwNullValidPtr();
+  return fanTrayDir_;
+}
+
+Qor::Ptr<FanTrayDir> Agent::fanTrayDirDel() {
+  Qor::Ptr<FanTrayDir> old = std::move(fanTrayDir_);
+  if (old) old->parentIs(nullptr);
+  return old;
+}
+
+Qor::Ptr<PolicyStateMachine> Agent::policyStateMachineIs(
+    Qor::Ptr<Led::Set> const& ledSet,
+    Qor::Ptr<Interface::AllEthPhyIntfConfigDir const> const& portConfigDir,
+    Qor::Ptr<Interface::AllEthPhyIntfStatusDir const> const& portStatusDir,
+    Qor::Ptr<Environment::Cooling::Status const> const& fanStatusDir,
+    Qor::Ptr<Environment::Power::Status const> const& powerStatusDir,
+    Qor::Ptr<Environment::Thermostat::Status const> const& thermostatStatus,
+    Qor::Ptr<Led::Config const> const& ledConfig,
+    Qor::Ptr<Redundancy::RedundancyStatus const> const& supervisorRedundancyStatus,
+    Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledHwConfigs,
+    Qor::Ptr<Hardware::Card::Status const> const& cardStatusDir,
+    Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir,
+    Qor::Ptr<FanTrayDir> const& fanTrayDir) {
+  if (PolicyStateMachine* sm = policyStateMachine_.ptr()) {
+    bool const same =
+        sm->ledSet() == ledSet && sm->portConfigDir() == portConfigDir &&
+        sm->portStatusDir() == portStatusDir && sm->fanStatusDir() == fanStatusDir &&
+        sm->powerStatusDir() == powerStatusDir && sm->thermostatStatus() == thermostatStatus &&
+        sm->ledConfig() == ledConfig &&
+        sm->supervisorRedundancyStatus() == supervisorRedundancyStatus &&
+        sm->ledHwConfigs() == ledHwConfigs && sm->cardStatusDir() == cardStatusDir &&
+        sm->phyStatusDir() == phyStatusDir && sm->fanTrayDir() == fanTrayDir;
+    if (same) return policyStateMachine_;
+  }
+  Qor::Ptr<PolicyStateMachine> sm = new PolicyStateMachine(
+      ledSet, portConfigDir, portStatusDir, fanStatusDir, powerStatusDir, thermostatStatus,
+      ledConfig, supervisorRedundancyStatus, ledHwConfigs, cardStatusDir, phyStatusDir,
+      fanTrayDir);
+  sm->hasNotificationActiveIs(true);
+  policyStateMachine_ = sm;
+  sm->hasNotificationActiveIs(true);
+  if (!policyStateMachine_) throwNullValidPtr();
+  return policyStateMachine_;
+}
+
+Qor::Ptr<PolicyStateMachine> Agent::policyStateMachineDel() {
+  Qor::Ptr<PolicyStateMachine> old = std::move(policyStateMachine_);
+  if (old) old->hasNotificationActiveIs(false);
+  return old;
+}
+
+}  // namespace Lumivar
