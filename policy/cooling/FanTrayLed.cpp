@@ -1,21 +1,57 @@
+#include <vector>
+
 #include "policy/LumivarTrace.h"
 #include "policy/Palette.h"
 #include "policy/PolicyStateMachine.h"
+#include "policy/cooling/FanTrayDecision.h"
 
 namespace Lumivar {
 
-// Placeholder bodies: fan tracking and the fan-tray LED come with their own change.
-void PolicyStateMachine::handleFanStatus(Qor::Name const&) {
+using Environment::Cooling::FanStatus;
+using Environment::Cooling::HwStatus;
+
+// Trays and fanToFanTray entries are never removed here: a fan that leaves is taken out of the
+// tray last recorded for it, and a fan whose tray name changes joins its new tray without
+// leaving the old one.
+void PolicyStateMachine::handleFanStatus(Qor::Name const& name) {
   if (!initialised_) return;
   LUMIVAR_TRACE(9, "handleFanStatus");
+  // Without a cooling status every fan counts as gone.
+  Qor::Ptr<FanStatus const> fan;
+  if (auto const* cooling = fanStatusDir_.notifierPtr()) fan = cooling->fan(name);
+  Qor::String8 tray;
+  if (fan) {
+    tray = fan->fanTrayName();
+    fanToFanTrayIs(name, tray);
+    if (fanTrayDir_) fanTrayDir_->fanTrayIs(tray)->fanStatusIs(fan);
+  } else {
+    if (Qor::String8 const* remembered = fanToFanTray(name)) tray = *remembered;
+    if (fanTrayDir_) fanTrayDir_->fanTrayIs(tray)->fanStatusDel(name);
+  }
+  handleFanTrayLed(tray);
 }
 
+// Before initialisation there are no trays to keep: the first full grouping is part of
+// initialising, so a directory reaction that arrives earlier does nothing.
 void PolicyStateMachine::handleFanStatus() {
   if (!initialised_) return;
+  auto const* cooling = fanStatusDir_.notifierPtr();
+  if (!cooling) return;
+  for (auto it = cooling->fanMap().begin(); it; ++it) {
+    if (it->value()) handleFanStatus(it->fwkKey());
+  }
 }
 
 void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) {
   LUMIVAR_TRACE(9, "handleFanTrayLed " << led);
+  if (!ledSet_ || !ledSet_->ledHas(led)) return;
+  // A lookup only: an LED whose tray does not exist shows the verdict of an empty tray.
+  std::vector<HwStatus> fans;
+  if (Qor::Ptr<FanTray> tray = fanTrayDir_ ? fanTrayDir_->fanTray(led) : nullptr) {
+    fans.reserve(tray->fanStatusMap().size());
+    for (auto it = tray->fanStatusMap().begin(); it; ++it) fans.push_back(it->value()->hwStatus());
+  }
+  ledSet_->ledIs(led, fanTrayLight(fans));
 }
 
 void PolicyStateMachine::QorFanStatus::handleHwStatus() {

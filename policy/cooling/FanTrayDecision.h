@@ -1,0 +1,24 @@
+// The fan-tray LED decision: which palette entry a tray LED shows for the hardware statuses
+// of the tray's fans.
+//
+//   HwStatus fans[] = {hwStatusOk, hwStatusOk};
+//   ledSet->ledIs(tray, Lumivar::fanTrayLight(fans));   // fanOkLight
+//
+// Contract: the fans are given in the tray's iteration order. The working setting starts as
+// offLight; 1 makes it fanOkLight and the visit goes on, 2 makes it fanFaultLight and 0 makes
+// it offLight and either ends the visit; any other value changes nothing. So the first fan at
+// 0 or 2 decides, and otherwise one fan at 1 is enough for fanOkLight; no fans, offLight.
+// The result is the process-wide palette entry itself (compare by identity), valid whether or
+// not the palette is filled yet. Pure: reads nothing else and writes nothing.
+#pragma once
+
+#include <span>
+
+#include "platform/model/Enums.h"
+#include "platform/model/LightSetting.h"
+
+namespace Lumivar {
+
+Led::LightSetting const& fanTrayLight(std::span<Environment::Cooling::HwStatus const> fans);
+
+}  // namespace Lumivar
