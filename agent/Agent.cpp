@@ -68,21 +68,50 @@ Agent::~Agent() {
 Qor::String8 Agent::attributeString(Qor::AttributeId id) const {
   Qor::String8 result = "unknown";
   switch (id) {
-    case ledConfigAttrId: result = "ledConfig"; break;
-    case ledSystemSetAttrId: result = "ledSystemSet"; break;
-    case ledBeaconSetAttrId: result = "ledBeaconSet"; break;
-    case ledHwConfigAttrId: result = "ledHwConfig"; break;
-    case fanStatusAttrId: result = "fanStatus"; break;
-    case portConfigAttrId: result = "portConfig"; break;
-    case portStatusAttrId: result = "portStatus"; break;
-    case powerStatusAttrId: result = "powerStatus"; break;
-    case cardStatusAttrId: result = "cardStatus"; break;
-    case thermostatStatusAttrId: result = "thermostatStatus"; break;
-    case fanTrayDirAttrId: result = "fanTrayDir"; break;
-    case phyStatusDirAttrId: result = "phyStatusDir"; break;
-    case supervisorRedundancyStatusAttrId: result = "supervisorRedundancyStatus"; break;
-    case policyStateMachineAttrId: result = "policyStateMachine"; break;
-    default: result = CAgent::attributeString(id);
+    case ledConfigAttrId:
+      result = "ledConfig";
+      break;
+    case ledSystemSetAttrId:
+      result = "ledSystemSet";
+      break;
+    case ledBeaconSetAttrId:
+      result = "ledBeaconSet";
+      break;
+    case ledHwConfigAttrId:
+      result = "ledHwConfig";
+      break;
+    case fanStatusAttrId:
+      result = "fanStatus";
+      break;
+    case portConfigAttrId:
+      result = "portConfig";
+      break;
+    case portStatusAttrId:
+      result = "portStatus";
+      break;
+    case powerStatusAttrId:
+      result = "powerStatus";
+      break;
+    case cardStatusAttrId:
+      result = "cardStatus";
+      break;
+    case thermostatStatusAttrId:
+      result = "thermostatStatus";
+      break;
+    case fanTrayDirAttrId:
+      result = "fanTrayDir";
+      break;
+    case phyStatusDirAttrId:
+      result = "phyStatusDir";
+      break;
+    case supervisorRedundancyStatusAttrId:
+      result = "supervisorRedundancyStatus";
+      break;
+    case policyStateMachineAttrId:
+      result = "policyStateMachine";
+      break;
+    default:
+      result = CAgent::attributeString(id);
   }
   return result;
 }
@@ -129,11 +158,16 @@ void Agent::doMountsComplete(Kelm::MountStatus mountStatus,
     char const* name;
   };
   Required const required[] = {
-      {bool(ledSystemSet_), "ledSystemSet"}, {bool(ledBeaconSet_), "ledBeaconSet"},
-      {bool(fanStatus_), "fanStatus"},       {bool(portConfig_), "portConfig"},
-      {bool(portStatus_), "portStatus"},     {bool(powerStatus_), "powerStatus"},
-      {bool(ledConfig_), "ledConfig"},       {bool(ledHwConfig_), "ledHwConfig"},
-      {bool(thermostatStatus_), "thermostatStatus"}, {bool(cardStatus_), "cardStatus"},
+      {bool(ledSystemSet_), "ledSystemSet"},
+      {bool(ledBeaconSet_), "ledBeaconSet"},
+      {bool(fanStatus_), "fanStatus"},
+      {bool(portConfig_), "portConfig"},
+      {bool(portStatus_), "portStatus"},
+      {bool(powerStatus_), "powerStatus"},
+      {bool(ledConfig_), "ledConfig"},
+      {bool(ledHwConfig_), "ledHwConfig"},
+      {bool(thermostatStatus_), "thermostatStatus"},
+      {bool(cardStatus_), "cardStatus"},
   };
   for (auto const& r : required) {
     if (!r.present) {
@@ -191,20 +225,18 @@ Qor::Ptr<PolicyStateMachine> Agent::policyStateMachineIs(
     Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir,
     Qor::Ptr<FanTrayDir> const& fanTrayDir) {
   if (PolicyStateMachine* sm = policyStateMachine_.ptr()) {
-    bool const same =
-        sm->ledSet() == ledSet && sm->portConfigDir() == portConfigDir &&
-        sm->portStatusDir() == portStatusDir && sm->fanStatusDir() == fanStatusDir &&
-        sm->powerStatusDir() == powerStatusDir && sm->thermostatStatus() == thermostatStatus &&
-        sm->ledConfig() == ledConfig &&
-        sm->supervisorRedundancyStatus() == supervisorRedundancyStatus &&
-        sm->ledHwConfigs() == ledHwConfigs && sm->cardStatusDir() == cardStatusDir &&
-        sm->phyStatusDir() == phyStatusDir && sm->fanTrayDir() == fanTrayDir;
+    bool const same = sm->ledSet() == ledSet && sm->portConfigDir() == portConfigDir &&
+                      sm->portStatusDir() == portStatusDir && sm->fanStatusDir() == fanStatusDir &&
+                      sm->powerStatusDir() == powerStatusDir &&
+                      sm->thermostatStatus() == thermostatStatus && sm->ledConfig() == ledConfig &&
+                      sm->supervisorRedundancyStatus() == supervisorRedundancyStatus &&
+                      sm->ledHwConfigs() == ledHwConfigs && sm->cardStatusDir() == cardStatusDir &&
+                      sm->phyStatusDir() == phyStatusDir && sm->fanTrayDir() == fanTrayDir;
     if (same) return policyStateMachine_;
   }
   Qor::Ptr<PolicyStateMachine> sm = new PolicyStateMachine(
       ledSet, portConfigDir, portStatusDir, fanStatusDir, powerStatusDir, thermostatStatus,
-      ledConfig, supervisorRedundancyStatus, ledHwConfigs, cardStatusDir, phyStatusDir,
-      fanTrayDir);
+      ledConfig, supervisorRedundancyStatus, ledHwConfigs, cardStatusDir, phyStatusDir, fanTrayDir);
   sm->hasNotificationActiveIs(true);
   policyStateMachine_ = sm;
   sm->hasNotificationActiveIs(true);

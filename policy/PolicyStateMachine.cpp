@@ -74,8 +74,7 @@ Qor::Ptr<PolicyStateMachine> PolicyStateMachineIs(
     Qor::Ptr<FanTrayDir> const& fanTrayDir) {
   Qor::Ptr<PolicyStateMachine> sm = new PolicyStateMachine(
       ledSet, portConfigDir, portStatusDir, fanStatusDir, powerStatusDir, thermostatStatus,
-      ledConfig, supervisorRedundancyStatus, ledHwConfigs, cardStatusDir, phyStatusDir,
-      fanTrayDir);
+      ledConfig, supervisorRedundancyStatus, ledHwConfigs, cardStatusDir, phyStatusDir, fanTrayDir);
   sm->hasNotificationActiveIs(true);
   return sm;
 }
@@ -123,12 +122,12 @@ void PolicyStateMachine::qorDoZombieReactors(bool z) {
 
 // Each directory reactor mirrors one platform collection into one reactor collection of its
 // owner; a change of one key touches only that key's reactor.
-#define LUMIVAR_DIRECTORY_RESYNC(Dir, coll, map)                                            \
-  void PolicyStateMachine::Dir::resynchronise() {                                           \
-    PolicyStateMachine* sm = policyStateMachine();                                          \
-    sm->coll##_.resynchronise(                                                              \
-        watched()->map(), [sm](auto const& p) { sm->coll##Is(p); },                         \
-        [sm](auto const& key) { sm->coll##Del(key); });                                     \
+#define LUMIVAR_DIRECTORY_RESYNC(Dir, coll, map)                    \
+  void PolicyStateMachine::Dir::resynchronise() {                   \
+    PolicyStateMachine* sm = policyStateMachine();                  \
+    sm->coll##_.resynchronise(                                      \
+        watched()->map(), [sm](auto const& p) { sm->coll##Is(p); }, \
+        [sm](auto const& key) { sm->coll##Del(key); });             \
   }
 
 LUMIVAR_DIRECTORY_RESYNC(QorPortConfigDir, portConfig, intfConfigMap)
@@ -139,7 +138,6 @@ LUMIVAR_DIRECTORY_RESYNC(QorCardStatusDir, cardStatus, cardStatusMap)
 LUMIVAR_DIRECTORY_RESYNC(QorPhyStatusDir, phyStatus, statusMap)
 LUMIVAR_DIRECTORY_RESYNC(QorLedConfig, ledSet2, ledSetMap)
 #undef LUMIVAR_DIRECTORY_RESYNC
-
 
 void PolicyStateMachine::QorPortConfigDir::onIntfConfig(Vemo::IntfId id) {
   if (isZombie()) return;

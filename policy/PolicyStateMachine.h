@@ -33,39 +33,39 @@
 #include "policy/cooling/FanTray.h"
 
 // The generated operations of one input attribute watched by reactor R.
-#define LUMIVAR_REACTOR_INPUT(name, Cap, R)                                                  \
-  Qor::Ptr<R::Watched> name() const { return name##_.notifier(); }                           \
-  void name##Is(Qor::Ptr<R::Watched> const& p) { name##_.is(p, this, isZombie()); }          \
-  Qor::Ptr<R::Watched> name##Del() { return name##_.del(); }                                 \
+#define LUMIVAR_REACTOR_INPUT(name, Cap, R)                                                        \
+  Qor::Ptr<R::Watched> name() const { return name##_.notifier(); }                                 \
+  void name##Is(Qor::Ptr<R::Watched> const& p) { name##_.is(p, this, isZombie()); }                \
+  Qor::Ptr<R::Watched> name##Del() { return name##_.del(); }                                       \
   Qor::Ptr<R> new##Cap(Qor::Ptr<R::Watched> const& p) { return ReactorInput<R>::create(p, this); } \
   R* name##Reactor() const { return name##_.reactor(); }
 
 // The generated operations of one keyed collection of entry reactors R.
-#define LUMIVAR_REACTOR_COLLECTION(name, Cap, R, Key)                                         \
-  Qor::Ptr<R::Watched> name(Key const& key) const { return name##_.lookup(key); }            \
-  void name##Is(Qor::Ptr<R::Watched> const& p) {                                             \
-    name##_.is(p, #name, isZombie(), [this](auto const& q) { return new##Cap(q); });         \
-  }                                                                                          \
-  Qor::Ptr<R::Watched> name##Del(Key const& key) { return name##_.del(key); }                \
-  Qor::Ptr<R::Watched> name##Del(ReactorCollection<R, Key>::Iterator const& it) {            \
-    return name##_.del(it);                                                                  \
-  }                                                                                          \
-  void name##DelAll() { name##_.delAll(); }                                                  \
-  Qor::Ptr<R> new##Cap(Qor::Ptr<R::Watched> const& p) { return name##_.create(p, this); }    \
+#define LUMIVAR_REACTOR_COLLECTION(name, Cap, R, Key)                                     \
+  Qor::Ptr<R::Watched> name(Key const& key) const { return name##_.lookup(key); }         \
+  void name##Is(Qor::Ptr<R::Watched> const& p) {                                          \
+    name##_.is(p, #name, isZombie(), [this](auto const& q) { return new##Cap(q); });      \
+  }                                                                                       \
+  Qor::Ptr<R::Watched> name##Del(Key const& key) { return name##_.del(key); }             \
+  Qor::Ptr<R::Watched> name##Del(ReactorCollection<R, Key>::Iterator const& it) {         \
+    return name##_.del(it);                                                               \
+  }                                                                                       \
+  void name##DelAll() { name##_.delAll(); }                                               \
+  Qor::Ptr<R> new##Cap(Qor::Ptr<R::Watched> const& p) { return name##_.create(p, this); } \
   ReactorCollection<R, Key> const& name##Reactors() const { return name##_; }
 
 // The generated operations of one keyed collection of values held in entries E.
-#define LUMIVAR_VALUE_COLLECTION(name, Cap, E, Key, Value)                                    \
-  Value const* name(Key const& key) const { return name##_.find(key); }                      \
-  void name##Is(Key const& key, Value const& value) {                                        \
-    name##_.is(key, value, [&] { new##Cap(key, value); });                                   \
-  }                                                                                          \
-  void new##Cap(Key const& key, Value const& value) { name##_.create(key, value); }          \
-  Value name##Del(Key const& key) { return name##_.del(key); }                               \
-  Value name##Del(ValueCollection<E, Key, Value>::Map::Iterator const& it) {                 \
-    return it ? name##_.del(it->fwkKey()) : Value{};                                         \
-  }                                                                                          \
-  void name##DelAll() { name##_.delAll(); }                                                  \
+#define LUMIVAR_VALUE_COLLECTION(name, Cap, E, Key, Value)                          \
+  Value const* name(Key const& key) const { return name##_.find(key); }             \
+  void name##Is(Key const& key, Value const& value) {                               \
+    name##_.is(key, value, [&] { new##Cap(key, value); });                          \
+  }                                                                                 \
+  void new##Cap(Key const& key, Value const& value) { name##_.create(key, value); } \
+  Value name##Del(Key const& key) { return name##_.del(key); }                      \
+  Value name##Del(ValueCollection<E, Key, Value>::Map::Iterator const& it) {        \
+    return it ? name##_.del(it->fwkKey()) : Value{};                                \
+  }                                                                                 \
+  void name##DelAll() { name##_.delAll(); }                                         \
   ValueCollection<E, Key, Value> const& name##Entries() const { return name##_; }
 
 namespace Lumivar {
@@ -133,8 +133,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
   };
 
   class QorSupervisorRedundancyStatus
-      : public Reactor<QorSupervisorRedundancyStatus,
-                       Redundancy::RedundancyStatus::NotifieeConst> {
+      : public Reactor<QorSupervisorRedundancyStatus, Redundancy::RedundancyStatus::NotifieeConst> {
    public:
     using Reactor::Reactor;
     void reaction();
@@ -193,7 +192,8 @@ class PolicyStateMachine : public Qor::PtrInterface {
     }
   };
 
-  class QorPortConfig : public IntfReactor<QorPortConfig, Interface::EthPhyIntfConfig::NotifieeConst> {
+  class QorPortConfig
+      : public IntfReactor<QorPortConfig, Interface::EthPhyIntfConfig::NotifieeConst> {
    public:
     using IntfReactor::IntfReactor;
     void reaction() { handlePortEnabled(); }
@@ -201,7 +201,8 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void handlePortEnabled();
   };
 
-  class QorPortStatus : public IntfReactor<QorPortStatus, Interface::EthPhyIntfStatus::NotifieeConst> {
+  class QorPortStatus
+      : public IntfReactor<QorPortStatus, Interface::EthPhyIntfStatus::NotifieeConst> {
    public:
     using IntfReactor::IntfReactor;
     void reaction() { handleLinkStatus(); }

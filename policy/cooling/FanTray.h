@@ -20,7 +20,8 @@ class FanTray : public Qor::Entity, public Qor::HashMapLink {
   static constexpr Qor::AttributeId fanStatusAttrId = 258;
 
   // One fan of the tray.
-  class QorFanStatus : public Qor::Slot<Qor::Name, Qor::Ptr<Environment::Cooling::FanStatus const>> {
+  class QorFanStatus
+      : public Qor::Slot<Qor::Name, Qor::Ptr<Environment::Cooling::FanStatus const>> {
    public:
     using Slot::Slot;
   };

@@ -55,8 +55,9 @@ struct Chassis {
   // Both of the above.
   void port(std::string const& name, bool enabled, Interface::LinkStatus link,
             bool linkDownDark = false);
-  Qor::Ptr<Hardware::Phy::PhyStatus> phy(std::string const& name, std::string const& intf,
-                                         Hardware::Phy::DiagsMode mode = Hardware::Phy::diagsModeNone);
+  Qor::Ptr<Hardware::Phy::PhyStatus> phy(
+      std::string const& name, std::string const& intf,
+      Hardware::Phy::DiagsMode mode = Hardware::Phy::diagsModeNone);
   Qor::Ptr<Environment::Cooling::FanStatus> fan(std::string const& name, std::string const& tray,
                                                 Environment::Cooling::HwStatus hw);
   Qor::Ptr<Environment::Power::SupplyStatus> psu(std::string const& name,

@@ -1,0 +1,30 @@
+// A test chassis placed in a state database at the paths the agent mounts, and an agent
+// host stand-in: create the agent, doInit, complete the mounts on the activity.
+//
+//   Lumivar::Test::MountedChassis m;
+//   m.chassis.led("Status1");
+//   auto agent = m.startAgent();    // agentFactory, doInit, run the activity until idle
+//   agent->policyStateMachine()->initialised();
+#pragma once
+
+#include "agent/Agent.h"
+#include "platform/kelm/EntityManager.h"
+#include "tests/support/Chassis.h"
+
+namespace Lumivar::Test {
+
+struct MountedChassis {
+  MountedChassis();
+
+  Chassis chassis;
+  Qor::Ptr<Kelm::EntityManager> entityManager;
+  Qor::Ptr<Qor::Dir> hwCell;
+
+  // A new agent with its host attributes set (entity manager, the chassis's redundancy status
+  // unless `withRedundancy` is false).
+  Qor::Ptr<Agent> newAgent(bool withRedundancy = true) const;
+  // newAgent(), doInit(), then the activity until idle.
+  Qor::Ptr<Agent> startAgent(bool withRedundancy = true) const;
+};
+
+}  // namespace Lumivar::Test
