@@ -55,7 +55,8 @@ Qor::Ptr<FanTray> FanTrayDir::fanTrayIs(Qor::Name const& name) {
 Qor::Ptr<FanTray> FanTrayDir::newFanTray(Qor::Name const& name) {
   Qor::Ptr<FanTray> tray = new FanTray(name);
   tray->parentAttrIdIs(fanTrayAttrId);
-  fanTray_.insert(tray);
+  // A tray replaced under the same name leaves the directory like a deleted one.
+  if (Qor::Ptr<FanTray> replaced = fanTray_.insert(tray)) replaced->parentIs(nullptr);
   tray->parentIs(this);
   return tray;
 }
