@@ -1,0 +1,335 @@
+#include "policy/PolicyStateMachine.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/qor/Trace.h"
+#include "tests/support/Chassis.h"
+
+namespace Lumivar {
+namespace {
+
+using Test::Chassis;
+using namespace std::string_literals;
+
+Vemo::IntfId intf(char const* name) { return Vemo::IntfId(name); }
+
+// Records the level-9 handler traces of facility Lumivar, and lets a test look at the state
+// machine at the moment a given trace is emitted.
+struct HandlerTrace {
+  explicit HandlerTrace(std::function<void(std::string const&)> onText = {}) {
+    Qor::traceEnable("Lumivar/9");
+    previous = Qor::traceSinkIs([this, onText](Qor::TraceRecord const& r) {
+      texts.push_back(r.text);
+      if (onText) onText(r.text);
+    });
+  }
+  ~HandlerTrace() {
+    Qor::traceSinkIs(std::move(previous));
+    Qor::traceEnable("Lumivar/-");
+  }
+  std::size_t count(std::string const& t) const {
+    return std::size_t(std::count(texts.begin(), texts.end(), t));
+  }
+  std::vector<std::string> texts;
+  Qor::TraceSink previous;
+};
+
+TEST(StateMachineConstruction, MirrorsEveryCollectionAndRunsNoHandler) {
+  Chassis c;
+  c.port("Ethernet1", true, Interface::linkUp);
+  c.port("Ethernet2", false, Interface::linkDown);
+  c.config("Ethernet3");
+  c.phy("Phy1", "Ethernet1");
+  c.phys->statusIs("PhyEmpty", nullptr);  // an entry that holds no PHY status object
+  c.fan("Fan1/1", "FanTray1", Environment::Cooling::hwStatusOk);
+  c.psu("PowerSupply1", Environment::Power::supplyStateOk);
+  c.card("Linecard3", Hardware::Card::cardStateOk, Hardware::Card::cardTypeLinecard);
+  c.led("Ethernet1");
+
+  HandlerTrace trace;
+  auto& sm = c.build();
+  EXPECT_EQ(sm.portConfigReactors().size(), 3u);
+  EXPECT_EQ(sm.portStatusReactors().size(), 2u);
+  EXPECT_EQ(sm.phyStatusReactors().size(), 1u);
+  EXPECT_FALSE(sm.phyStatus("PhyEmpty"));
+  EXPECT_EQ(sm.fanStatusReactors().size(), 1u);
+  EXPECT_EQ(sm.powerStatusReactors().size(), 1u);
+  EXPECT_EQ(sm.cardStatusReactors().size(), 1u);
+  EXPECT_EQ(sm.ledSet2Reactors().size(), 2u);
+  EXPECT_EQ(sm.portStatus(intf("Ethernet2")), c.portStatusDir->intfStatus(intf("Ethernet2")));
+  EXPECT_FALSE(sm.initialised());
+  EXPECT_TRUE(sm.hasNotificationActive());
+  EXPECT_EQ(sm.fanToFanTrayEntries().map().size(), 0u);
+  EXPECT_EQ(sm.diagsModeEntries().map().size(), 0u);
+  EXPECT_FALSE(sm.multiLineCardLed());
+  // Only the unit reactors' own start-up runs (it writes nothing before initialisation).
+  EXPECT_EQ(trace.texts, (std::vector<std::string>{"handleInitialized PowerSupply1",
+                                                   "handleInitialized Linecard3"}));
+  EXPECT_EQ(c.system->ledCount(), 0u);
+  EXPECT_EQ(c.showsName("Ethernet1"), "default");
+}
+
+TEST(StateMachineConstruction, NullInputsGiveNoReactorUntilSet) {
+  Chassis c;
+  c.phy("Phy1", "Ethernet1");
+  c.phys->statusIs("PhyEmpty", nullptr);
+  c.sm = PolicyStateMachineIs(c.system, c.portConfigDir, c.portStatusDir, c.cooling, c.power,
+                              c.thermostat, c.ledConfig, nullptr, c.ledHw, c.cards, nullptr,
+                              c.fanTrayDir);
+  auto& sm = *c.sm;
+  EXPECT_FALSE(sm.phyStatusDir());
+  EXPECT_FALSE(sm.phyStatusDirReactor());
+  EXPECT_FALSE(sm.supervisorRedundancyStatus());
+  EXPECT_EQ(sm.phyStatusReactors().size(), 0u);
+
+  sm.phyStatusDirIs(c.phys);
+  EXPECT_EQ(sm.phyStatusDir(), c.phys);
+  ASSERT_TRUE(sm.phyStatusDirReactor());
+  EXPECT_EQ(sm.phyStatusDirReactor()->policyStateMachine(), &sm);
+  EXPECT_EQ(sm.phyStatusReactors().size(), 1u);
+  EXPECT_TRUE(sm.phyStatus("Phy1"));
+  EXPECT_FALSE(sm.phyStatus("PhyEmpty"));
+
+  // A later entry without an object yields no reactor and removes one that existed.
+  c.phys->statusIs("Phy1", nullptr);
+  EXPECT_EQ(sm.phyStatusReactors().size(), 0u);
+}
+
+TEST(StateMachineInputs, SettingAnInputKeepsReplacesOrRetiresItsReactor) {
+  Chassis c;
+  auto& sm = c.start();
+  HandlerTrace trace;
+
+  sm.portConfigDirIs(c.portConfigDir);  // already watched: nothing
+  sm.thermostatStatusIs(c.thermostat);
+  EXPECT_TRUE(trace.texts.empty());
+
+  Qor::Ptr<Environment::Thermostat::Status> other = new Environment::Thermostat::Status("status");
+  auto* reactor = sm.thermostatStatusReactor();
+  sm.thermostatStatusIs(other);
+  EXPECT_EQ(sm.thermostatStatusReactor(), reactor) << "re-pointed, not replaced";
+  EXPECT_EQ(sm.thermostatStatus(), other);
+  EXPECT_EQ(trace.count("doCalculateStatus"), 1u);
+
+  Qor::Ptr<PolicyStateMachine::QorThermostatStatus> held = reactor;
+  EXPECT_EQ(sm.thermostatStatusDel(), other);
+  EXPECT_FALSE(sm.thermostatStatus());
+  EXPECT_TRUE(held->isZombie());
+  EXPECT_EQ(held->policyStateMachine(), nullptr);
+  EXPECT_FALSE(sm.thermostatStatusDel());
+
+  trace.texts.clear();
+  other->temperatureAlarmLevelIs(Environment::Thermostat::temperatureAlarm);
+  EXPECT_TRUE(trace.texts.empty()) << "a retired reactor reaches no handler";
+
+  sm.thermostatStatusIs(c.thermostat);  // a new reactor, whose reaction runs
+  EXPECT_EQ(trace.count("doCalculateStatus"), 1u);
+  sm.thermostatStatusIs(nullptr);
+  EXPECT_FALSE(sm.thermostatStatusReactor());
+}
+
+TEST(StateMachineCollections, NullArgumentsThrowTheExactText) {
+  Chassis c;
+  auto& sm = c.build();
+  auto text = [](std::string const& attr) {
+    return "null _" + attr + " parameter to mutator for Lumivar::PolicyStateMachine::" + attr +
+           " not allowed\"";
+  };
+  struct Case {
+    std::string attr;
+    std::function<void()> call;
+  };
+  Case const cases[] = {
+      {"phyStatus", [&] { sm.phyStatusIs(nullptr); }},
+      {"portConfig", [&] { sm.portConfigIs(nullptr); }},
+      {"portStatus", [&] { sm.portStatusIs(nullptr); }},
+      {"fanStatus", [&] { sm.fanStatusIs(nullptr); }},
+      {"powerStatus", [&] { sm.powerStatusIs(nullptr); }},
+      {"cardStatus", [&] { sm.cardStatusIs(nullptr); }},
+      {"ledSet2", [&] { sm.ledSet2Is(nullptr); }},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.attr);
+    try {
+      k.call();
+      ADD_FAILURE() << "no exception";
+    } catch (Qor::RangeException const& e) {
+      EXPECT_EQ(e.text().stringValue(), text(k.attr));
+    }
+  }
+  EXPECT_EQ(sm.ledSet2Reactors().size(), 2u) << "a refused argument changes nothing";
+  EXPECT_THROW(sm.newPowerStatus(nullptr), Qor::RangeException);
+}
+
+TEST(StateMachineCollections, SameObjectKeepsTheReactorAnotherOfTheSameKeyRepointsIt) {
+  Chassis c;
+  auto first = c.status("Ethernet1", Interface::linkUp);
+  auto& sm = c.start();
+  auto reactor =
+      Qor::Ptr<PolicyStateMachine::QorPortStatus>(sm.portStatusReactors().find(intf("Ethernet1")));
+  ASSERT_TRUE(reactor);
+  HandlerTrace trace;
+
+  sm.portStatusIs(first);
+  sm.portStatusIs(first);
+  EXPECT_EQ(sm.portStatusReactors().size(), 1u);
+  EXPECT_TRUE(trace.texts.empty());
+
+  Qor::Ptr<Interface::EthPhyIntfStatus> second = new Interface::EthPhyIntfStatus(intf("Ethernet1"));
+  c.portStatusDir->intfStatusIs(second);  // the platform replaces the object under the same key
+  EXPECT_EQ(sm.portStatusReactors().size(), 1u);
+  EXPECT_EQ(sm.portStatusReactors().find(intf("Ethernet1")), reactor.ptr());
+  EXPECT_EQ(sm.portStatus(intf("Ethernet1")), second);
+  EXPECT_EQ(trace.count("handleLinkStatus Ethernet1"), 1u);
+
+  trace.texts.clear();
+  first->linkStatusIs(Interface::linkDown);
+  EXPECT_EQ(trace.count("handleLinkStatus Ethernet1"), 0u) << "the old object is not watched";
+  second->linkStatusIs(Interface::linkDown);
+  EXPECT_EQ(trace.count("handleLinkStatus Ethernet1"), 1u);
+}
+
+TEST(StateMachineCollections, RemovedReactorsAreZombiesWithoutOwnerAndHearNothing) {
+  Chassis c;
+  auto status = c.status("Ethernet1");
+  auto& sm = c.start();
+  Qor::Ptr<PolicyStateMachine::QorPortStatus> reactor =
+      sm.portStatusReactors().find(intf("Ethernet1"));
+  HandlerTrace trace;
+
+  c.portStatusDir->intfStatusDel(intf("Ethernet1"));
+  EXPECT_FALSE(sm.portStatus(intf("Ethernet1")));
+  EXPECT_TRUE(reactor->isZombie());
+  EXPECT_EQ(reactor->policyStateMachine(), nullptr);
+  EXPECT_FALSE(reactor->isRegisteredNotifiee());
+  status->linkStatusIs(Interface::linkDown);
+  EXPECT_TRUE(trace.texts.empty());
+
+  EXPECT_FALSE(sm.portStatusDel(intf("Ethernet1"))) << "an absent key returns null";
+}
+
+TEST(StateMachineCollections, FullResynchronisationCreatesFirstThenDeletes) {
+  Chassis c;
+  c.psu("PowerSupply1", Environment::Power::supplyStateOk);
+  c.psu("PowerSupply2", Environment::Power::supplyStateOk);
+  c.psu("PowerSupply3", Environment::Power::supplyStateOk);
+  auto& sm = c.build();
+
+  // Change the platform behind the state machine's back, then announce the whole collection.
+  sm.hasNotificationActiveIs(false);
+  c.power->powerSupplyDel("PowerSupply1");
+  c.power->powerSupplyDel("PowerSupply2");
+  c.psu("PowerSupply4", Environment::Power::supplyStateOk);
+  sm.hasNotificationActiveIs(true);
+
+  HandlerTrace trace;
+  sm.powerStatusDirReactor()->onPowerSupplyqorImmediate();
+  ASSERT_EQ(trace.texts.size(), 3u);
+  EXPECT_EQ(trace.texts[0], "handleInitialized PowerSupply4");
+  std::vector<std::string> deleted(trace.texts.begin() + 1, trace.texts.end());
+  std::sort(deleted.begin(), deleted.end());
+  EXPECT_EQ(deleted,
+            (std::vector<std::string>{"doCleanup PowerSupply1", "doCleanup PowerSupply2"}));
+  EXPECT_EQ(sm.powerStatusReactors().size(), 2u);
+  EXPECT_TRUE(sm.powerStatus("PowerSupply3"));
+  EXPECT_TRUE(sm.powerStatus("PowerSupply4"));
+}
+
+TEST(StateMachineCollections, HandlersRunBeforeTheirCollectionChanges) {
+  Chassis c;
+  auto& sm = c.start();
+  bool ledSetPresentInHandler = true;
+  bool fanPresentInHandler = true;
+  HandlerTrace trace([&](std::string const& t) {
+    if (t == "handleLedSet rescue") ledSetPresentInHandler = bool(sm.ledSet2("rescue"));
+    if (t == "handleFanStatus") fanPresentInHandler = bool(sm.fanStatus("Fan9"));
+  });
+  c.ledSet("rescue", 3);
+  c.fan("Fan9", "FanTray9", Environment::Cooling::hwStatusOk);
+  EXPECT_EQ(trace.count("handleLedSet rescue"), 1u);
+  EXPECT_FALSE(ledSetPresentInHandler);
+  EXPECT_FALSE(fanPresentInHandler);
+  EXPECT_TRUE(sm.ledSet2("rescue"));
+  EXPECT_TRUE(sm.fanStatus("Fan9"));
+
+  c.ledConfig->ledSetDel("rescue");
+  EXPECT_TRUE(ledSetPresentInHandler) << "the removed set's reactor is still there";
+  EXPECT_FALSE(sm.ledSet2("rescue"));
+}
+
+TEST(StateMachineSwitching, NotificationOffAndOnRestoresEachRegistration) {
+  Chassis c;
+  auto a = c.status("Ethernet1");
+  auto b = c.status("Ethernet2");
+  auto& sm = c.start();
+  auto* quiet = sm.portStatusReactors().find(intf("Ethernet2"));
+  quiet->isRegisteredNotifieeIs(false);  // deregistered on purpose before the switch
+
+  sm.hasNotificationActiveIs(false);
+  EXPECT_EQ(a->notifieeCount(), 0u);
+  EXPECT_EQ(c.portStatusDir->notifieeCount(), 0u);
+  sm.hasNotificationActiveIs(true);
+  EXPECT_EQ(a->notifieeCount(), 1u);
+  EXPECT_EQ(b->notifieeCount(), 0u);
+  EXPECT_EQ(c.portStatusDir->notifieeCount(), 1u);
+
+  HandlerTrace trace;
+  a->linkStatusIs(Interface::linkDown);
+  EXPECT_EQ(trace.count("handleLinkStatus Ethernet1"), 1u);
+}
+
+TEST(StateMachineSwitching, ZombieStateSilencesEveryReactorAndDestructionClearsOwners) {
+  Chassis c;
+  auto status = c.status("Ethernet1");
+  auto& sm = c.start();
+  Qor::Ptr<PolicyStateMachine::QorPortStatus> reactor =
+      sm.portStatusReactors().find(intf("Ethernet1"));
+  Qor::Ptr<PolicyStateMachine::QorThermostatStatus> thermostat = sm.thermostatStatusReactor();
+
+  sm.qorDoZombieReactors(true);
+  EXPECT_TRUE(sm.isZombie());
+  EXPECT_TRUE(reactor->isZombie());
+  EXPECT_TRUE(thermostat->isZombie());
+  HandlerTrace trace;
+  status->linkStatusIs(Interface::linkDown);
+  c.thermostat->coolingAlarmLevelIs(Environment::Thermostat::coolingAlarm);
+  EXPECT_TRUE(trace.texts.empty());
+
+  sm.qorDoZombieReactors(false);
+  status->linkStatusIs(Interface::linkUp);
+  EXPECT_EQ(trace.count("handleLinkStatus Ethernet1"), 1u);
+
+  c.sm = nullptr;  // destroys the state machine
+  EXPECT_TRUE(reactor->isZombie());
+  EXPECT_EQ(reactor->policyStateMachine(), nullptr);
+  EXPECT_EQ(thermostat->policyStateMachine(), nullptr);
+  trace.texts.clear();
+  status->linkStatusIs(Interface::linkDown);
+  EXPECT_TRUE(trace.texts.empty());
+}
+
+TEST(StateMachineValues, ValueCollectionsOverwriteAndReturnWhatTheyRemove) {
+  Chassis c;
+  auto& sm = c.build();
+  sm.diagsModeIs("Ethernet1", Hardware::Phy::diagsModeLoopback);
+  sm.diagsModeIs("Ethernet1", Hardware::Phy::diagsModePrbs);
+  ASSERT_TRUE(sm.diagsMode("Ethernet1"));
+  EXPECT_EQ(*sm.diagsMode("Ethernet1"), Hardware::Phy::diagsModePrbs);
+  EXPECT_EQ(sm.diagsModeEntries().map().size(), 1u);
+  EXPECT_EQ(sm.diagsModeDel("Ethernet1"), Hardware::Phy::diagsModePrbs);
+  EXPECT_EQ(sm.diagsModeDel("Ethernet1"), Hardware::Phy::diagsModeNone);
+
+  sm.fanToFanTrayIs("Fan1", "FanTray1");
+  sm.fanToFanTrayIs("Fan2", "FanTray1");
+  sm.fanToFanTrayIs("Fan1", "FanTray2");
+  EXPECT_EQ(*sm.fanToFanTray("Fan1"), "FanTray2");
+  sm.fanToFanTrayDelAll();
+  EXPECT_FALSE(sm.fanToFanTray("Fan2"));
+  EXPECT_EQ(sm.fanToFanTrayDel("Fan2"), "");
+
+  sm.multiPowerSupplyStateIs(Environment::Power::SupplyState(-1));
+  EXPECT_EQ(sm.multiPowerSupplyState(), -1);
+}
+
+}  // namespace
+}  // namespace Lumivar
