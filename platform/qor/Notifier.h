@@ -22,12 +22,16 @@
 //   for that change; a deregistered one is not called.
 // - A notifiee holds its notifier alive. A notifier that is destroyed anyway (a weakly bound
 //   notifiee) detaches its notifiees first, so a notifiee whose notifier is gone is never called.
+// - A handler that throws does not stop the delivery: the change is already complete when
+//   notifiees are called, every remaining notifiee is still called, and the first exception
+//   is rethrown from the mutator once delivery has finished.
 // - Dispatch by attribute identifier (`onAttribute(id)`) calls the matching `on<Attr>()`;
 //   kAllAttributes (-1) and kAllAttributesImmediate (-2) call every handler in declaration order,
 //   a keyed collection's through its `on<Attr>qorImmediate()`.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "platform/qor/Ptr.h"
@@ -111,12 +115,19 @@ class Notifier : public PtrInterface {
     if (notifiees_.empty()) return;
     Ptr<Notifier const> keep(this);  // a handler may drop the last outside reference
     ++delivering_;
+    std::exception_ptr failure;
     std::size_t const n = notifiees_.size();
     for (std::size_t i = 0; i < n; ++i) {
       NotifieeBase* x = notifiees_[i];
-      if (x && x->active_ && x->isA(&N::tag)) (static_cast<N*>(x)->*fn)(args...);
+      if (!x || !x->active_ || !x->isA(&N::tag)) continue;
+      try {
+        (static_cast<N*>(x)->*fn)(args...);
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
     }
     if (--delivering_ == 0 && holes_) compact();
+    if (failure) std::rethrow_exception(failure);
   }
 
  private:
