@@ -4,25 +4,79 @@
 
 namespace Lumivar {
 
-// Placeholder bodies: the display comes with its own change.
-void PolicyStateMachine::doDisplayLed(Qor::Name const&) {}
-void PolicyStateMachine::doDisplayAllLeds() {}
+namespace {
+
+// The setting `led` shows: the entry of the set with the smallest priority number that holds
+// it, the first visited among equals; offLight when no set holds it. A priority of 0xffffffff
+// can never be strictly smaller than the starting bound, so such a set never wins. Reads the
+// platform's sets only, so a removed set stops counting at once.
+Led::LightSetting const& winningSetting(Led::Config const* config, Qor::String8 const& led) {
+  Led::LightSetting const* result = &offLight;
+  if (!config) return *result;
+  std::uint32_t best = 0xffffffffu;
+  // Nothing notifies while the sets are read, so a plain walk of the collection is safe.
+  for (auto it = config->ledSetMap().begin(); it; ++it) {
+    Led::Set const* set = it->value().ptr();
+    if (!set || set->priority() >= best) continue;
+    if (Led::LightSetting const* s = set->led(led)) {
+      result = s;
+      best = set->priority();
+    }
+  }
+  return *result;
+}
+
+// Writes the winner of `led` to its hardware configuration; an LED outside the inventory is
+// not written. Takes the name as the sets key it, so the display copies no string.
+void displayLed(Hardware::Led::LedSystemConfigDir const* inventory, Led::Config const* config,
+                Qor::String8 const& led) {
+  if (!inventory) return;
+  auto const* slot = inventory->ledsMap().find(led);
+  if (!slot || !slot->value()) return;
+  // Held across the write: the write notifies the LED's drivers, who may change the inventory.
+  Qor::Ptr<Hardware::Led::LedConfig> hw = slot->value();
+  hw->lightSettingIs(winningSetting(config, led));
+}
+
+}  // namespace
+
+void PolicyStateMachine::doDisplayLed(Qor::Name const& led) {
+  displayLed(ledHwConfigs_.notifierPtr(), ledConfig_.notifierPtr(), led);
+}
+
+void PolicyStateMachine::doDisplayAllLeds() {
+  Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
+  if (!inventory) return;
+  // Keeps the walked collection alive should the input be replaced during a write.
+  Qor::Ptr<Hardware::Led::LedSystemConfigDir const> keep = inventory;
+  for (auto it = inventory->ledsMap().begin(); it; ++it) doDisplayLed(it->fwkKey());
+}
 
 void PolicyStateMachine::handleLedSet(Qor::Name const& set) {
   if (!initialised_) return;
-  LUMIVAR_TRACE(9, "handleLedSet" << " " << set);
+  LUMIVAR_TRACE(9, "handleLedSet"
+                       << " " << set);
+  // Runs before ledSet2 follows the change: a set still present was added or replaced, and
+  // an added set shows nothing until its entries or its priority change.
+  Led::Config const* config = ledConfig_.notifierPtr();
+  if (config && config->ledSet(set)) return;
+  doDisplayAllLeds();
 }
 
 void PolicyStateMachine::QorLedSet2::handlePriority() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
   LUMIVAR_TRACE(9, "handlePriority");
+  sm->doDisplayAllLeds();
 }
 
 void PolicyStateMachine::QorLedSet2::handleLed(Qor::String8 const& led) {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
-  LUMIVAR_TRACE(9, "handleLed" << " " << led);
+  LUMIVAR_TRACE(9, "handleLed"
+                       << " " << led);
+  // doDisplayLed without turning the set's key into a Name (a copy per event).
+  displayLed(sm->ledHwConfigs_.notifierPtr(), sm->ledConfig_.notifierPtr(), led);
 }
 
 void PolicyStateMachine::QorLedSet2::handleLed() {}

@@ -5,19 +5,88 @@
 
 namespace Lumivar {
 
-// Placeholder bodies: the LED inventory comes with its own change.
 void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name) {
   if (!initialised_) return;
-  LUMIVAR_TRACE(9, "handleLedHwConfig" << " " << name);
+  LUMIVAR_TRACE(9, "handleLedHwConfig"
+                       << " " << name);
+  // Without an inventory (or a set to write) there is nothing to bring in line.
+  Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
+  if (!inventory || !ledSet_) return;
+  if (!inventory->ledsHas(name)) {
+    LUMIVAR_TRACE(9, "handleLedHwConfig"
+                         << " deleted led: " << name);
+    ledSet_->ledDel(name);
+    return;
+  }
+  LUMIVAR_TRACE(9, "handleLedHwConfig"
+                       << " added led: " << name);
+  // The per-class handlers write only existing entries; an existing one keeps its setting.
+  if (!ledSet_->ledHas(name)) ledSet_->ledIs(name, offLight);
+  std::uint16_t const device = ledToDevice(name);
+  switch (device) {
+    case devEthernet:
+      handlePortLed(name);
+      break;
+    case devFan:
+      handleFanTrayLed(name);
+      break;
+    case devPowerSupply:
+      handlePowerLed(name);
+      break;
+    case devStatus:
+      handleStatusLed(name);
+      break;
+    case devActiveLocal:
+      handleLocalSupeLed(name);
+      break;
+    case devActiveRemote:
+      handleRemoteSupeLed(name);
+      break;
+    case devCard:
+      handleCardLed(name);
+      break;
+    case devMultiFan:
+      handleMultiFanLed(name);
+      break;
+    case devMultiLineCard:
+      handleMultiLineCardLed(name);
+      break;
+    case devMultiFabricCard:
+      handleMultiFabricCardLed(name);
+      break;
+    case devMultiPowerSupply:
+      handleMultiPowerSupplyLed(name);
+      break;
+    default:
+      LUMIVAR_TRACE(0, "LED " << name << " has unsupported type " << device);
+      break;
+  }
 }
 
 void PolicyStateMachine::handleLedHwConfig() {
   if (!initialised_) return;
   LUMIVAR_TRACE(9, "handleLedHwConfig");
+  if (!ledHwConfigs_.notifierPtr() || !ledSet_) return;
+  // Starts from the set, so entries whose LED has left the inventory are found and deleted;
+  // the iterator survives the handlers adding and deleting entries behind it.
+  for (auto it = ledSet_->ledMap().begin(); it; ++it) {
+    Qor::Name const name = it->fwkKey();
+    handleLedHwConfig(name);
+  }
 }
 
 void PolicyStateMachine::doRescanLeds(std::uint16_t devType) {
-  LUMIVAR_TRACE(9, "doRescanLeds" << " " << devType);
+  LUMIVAR_TRACE(9, "doRescanLeds"
+                       << " " << devType);
+  Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
+  if (!inventory || devType == 0) return;
+  // The iterator keeps its entry (and so its key) alive while the handlers change the
+  // inventory or replace the input behind it.
+  Qor::Ptr<Hardware::Led::LedSystemConfigDir const> keep = inventory;
+  for (auto it = inventory->ledsMap().begin(); it; ++it) {
+    Qor::Name const& name = it->fwkKey();
+    if (ledToDevice(name) & devType) handleLedHwConfig(name);
+  }
 }
 
 }  // namespace Lumivar

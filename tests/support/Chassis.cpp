@@ -171,6 +171,19 @@ std::string Chassis::entryName(std::string const& led) const {
   return s ? paletteName(*s) : "absent";
 }
 
+TraceProbe::TraceProbe(std::string text, std::function<void()> probe) {
+  previous_ = Qor::traceSinkIs(
+      [this, text = std::move(text), probe = std::move(probe)](Qor::TraceRecord const& r) {
+        if (r.text == text) {
+          ++hits_;
+          probe();
+        }
+        previous_(r);
+      });
+}
+
+TraceProbe::~TraceProbe() { Qor::traceSinkIs(std::move(previous_)); }
+
 std::string paletteName(Led::LightSetting const& s) {
   if (s == Led::LightSetting{}) return "default";
   for (auto const& e : kPalette)

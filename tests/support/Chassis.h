@@ -12,10 +12,12 @@
 // update an existing one change it in place, one notifying change per value.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/model/Model.h"
+#include "platform/qor/Trace.h"
 #include "policy/PolicyStateMachine.h"
 
 namespace Lumivar::Test {
@@ -74,6 +76,28 @@ struct Chassis {
   std::string showsName(std::string const& led) const;
   // The "system" entry of the LED as a palette name, or "absent".
   std::string entryName(std::string const& led) const;
+};
+
+// Runs `probe` at the moment a trace record with exactly `text` is emitted, while it lives, so
+// a test can look at the state a handler finds when it starts. Every facility is traced at
+// every level meanwhile; capture() holds all records seen.
+//
+//   std::string entry;
+//   TraceProbe p("handlePortLed Ethernet7", [&] { entry = c.entryName("Ethernet7"); });
+class TraceProbe {
+ public:
+  TraceProbe(std::string text, std::function<void()> probe);
+  ~TraceProbe();
+  TraceProbe(TraceProbe const&) = delete;
+  TraceProbe& operator=(TraceProbe const&) = delete;
+
+  Qor::TraceCapture const& capture() const { return capture_; }
+  int hits() const { return hits_; }
+
+ private:
+  Qor::TraceCapture capture_;  // enables tracing and collects; restored last
+  Qor::TraceSink previous_;
+  int hits_ = 0;
 };
 
 // The palette name of a value ("default" for the default value, "-" when none matches). Where
