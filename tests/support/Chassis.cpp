@@ -178,7 +178,7 @@ TraceProbe::TraceProbe(std::string text, std::function<void()> probe) {
           ++hits_;
           probe();
         }
-        previous_(r);
+        if (previous_) previous_(r);
       });
 }
 

@@ -79,9 +79,11 @@ struct Chassis {
 };
 
 // Runs `probe` at the moment a trace record with exactly `text` is emitted, while it lives, so
-// a test can look at the state a handler finds when it starts. Every facility is traced at
-// every level meanwhile; capture() holds all records seen.
+// a test can look at the state a handler finds when it starts. It hooks into the current sink:
+// create it inside a Qor::TraceCapture, which enables tracing and collects the records. Probes
+// nest; each passes every record on.
 //
+//   Qor::TraceCapture trace("Lumivar");
 //   std::string entry;
 //   TraceProbe p("handlePortLed Ethernet7", [&] { entry = c.entryName("Ethernet7"); });
 class TraceProbe {
@@ -91,11 +93,9 @@ class TraceProbe {
   TraceProbe(TraceProbe const&) = delete;
   TraceProbe& operator=(TraceProbe const&) = delete;
 
-  Qor::TraceCapture const& capture() const { return capture_; }
   int hits() const { return hits_; }
 
  private:
-  Qor::TraceCapture capture_;  // enables tracing and collects; restored last
   Qor::TraceSink previous_;
   int hits_ = 0;
 };
