@@ -59,6 +59,11 @@ std::vector<fs::path> filesOf(std::string const& dir, std::string* error) {
   return files;
 }
 
+void reportError(LoadReport& report, std::string const& text) {
+  report.errors.emplace_back(text);
+  QOR_TRACE(tr(), 0, "Plugin", text);
+}
+
 }  // namespace
 
 Qor::String8 LoaderImpl::entrySymbol(Qor::String8 const& kind) {
@@ -76,10 +81,7 @@ Qor::String8 LoaderImpl::pluginName(Qor::String8 const& fileName, Qor::String8 c
 LoadReport LoaderImpl::loadPlugins(Qor::String8 const& dirs, Qor::String8 const& kind,
                                    Qor::String8 const& only, Qor::String8 const& skip) {
   LoadReport report;
-  auto fail = [&](std::string const& text) {
-    report.errors.emplace_back(text);
-    QOR_TRACE(tr(), 0, "Plugin", text);
-  };
+  auto fail = [&report](std::string const& text) { reportError(report, text); };
   if (kind.empty()) {
     fail("no plugin kind given");
     return report;

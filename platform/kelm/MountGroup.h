@@ -51,12 +51,13 @@ class MountGroup : public Qor::PtrInterface {
 
   // The mounts requested, in order (including any requested after doClose).
   std::vector<Mount> const& mounts() const { return mounts_; }
-  // One record per mount of mounts() checked at completion, in request order.
+  // One record per mount of mounts() checked at completion, in request order (none for a
+  // cancelled group).
   std::vector<MountRecord> const& results() const { return results_; }
   // The error texts of the failures, in the order found.
   std::vector<Qor::String8> const& errors() const { return errors_; }
 
-  // Null once the mounter has been destroyed.
+  // Null once the completion was delivered or the mounter destroyed.
   Mounter* mounter() const { return mounter_; }
   Qor::Ptr<EntityManager> const& entityManager() const { return entityManager_; }
 
