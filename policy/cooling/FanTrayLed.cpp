@@ -33,12 +33,19 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name) {
 
 // Before initialisation there are no trays to keep: the first full grouping is part of
 // initialising, so a directory reaction that arrives earlier does nothing.
+// After the present fans, every remembered fan that is gone is visited too: a whole-list
+// change (all fans deleted at once, another cooling status) names no fan, and without this
+// its departed fans would stay in their trays and keep lighting them.
 void PolicyStateMachine::handleFanStatus() {
   if (!initialised_) return;
-  auto const* cooling = fanStatusDir_.notifierPtr();
-  if (!cooling) return;
-  for (auto it = cooling->fanMap().begin(); it; ++it) {
-    if (it->value()) handleFanStatus(it->fwkKey());
+  Qor::Ptr<Environment::Cooling::Status const> cooling = fanStatusDir();
+  if (cooling) {
+    for (auto it = cooling->fanMap().begin(); it; ++it) {
+      if (it->value()) handleFanStatus(it->fwkKey());
+    }
+  }
+  for (auto it = fanToFanTray_.map().begin(); it; ++it) {
+    if (!cooling || !cooling->fan(it->fwkKey())) handleFanStatus(it->fwkKey());
   }
 }
 
