@@ -171,18 +171,29 @@ std::string Chassis::entryName(std::string const& led) const {
   return s ? paletteName(*s) : "absent";
 }
 
-TraceProbe::TraceProbe(std::string text, std::function<void()> probe) {
+std::optional<Led::LightSetting> Chassis::entry(std::string const& led) const {
+  auto const* s = system->led(led);
+  if (!s) return std::nullopt;
+  return *s;
+}
+
+// The outer sink is taken before the capture installs its own, so that both see each record.
+TraceProbe::TraceProbe(std::string text, std::function<void()> probe)
+    : outer_{Qor::traceSinkIs({})} {
   previous_ = Qor::traceSinkIs(
       [this, text = std::move(text), probe = std::move(probe)](Qor::TraceRecord const& r) {
         if (r.text == text) {
           ++hits_;
           probe();
         }
-        if (previous_) previous_(r);
+        previous_(r);
+        if (outer_.sink) outer_.sink(r);
       });
 }
 
 TraceProbe::~TraceProbe() { Qor::traceSinkIs(std::move(previous_)); }
+
+TraceProbe::OuterSink::~OuterSink() { Qor::traceSinkIs(std::move(sink)); }
 
 std::string paletteName(Led::LightSetting const& s) {
   if (s == Led::LightSetting{}) return "default";

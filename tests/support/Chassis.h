@@ -76,16 +76,18 @@ struct Chassis {
   std::string showsName(std::string const& led) const;
   // The "system" entry of the LED as a palette name, or "absent".
   std::string entryName(std::string const& led) const;
+  // The "system" entry of the LED; nullopt when it has none. Tells offLight from the entries
+  // that share its value.
+  std::optional<Led::LightSetting> entry(std::string const& led) const;
 };
 
 // Runs `probe` at the moment a trace record with exactly `text` is emitted, while it lives, so
-// a test can look at the state a handler finds when it starts. It hooks into the current sink:
-// create it inside a Qor::TraceCapture, which enables tracing and collects the records. Probes
-// nest; each passes every record on.
+// a test can look at the state a handler finds when it starts. Every facility is traced at
+// every level meanwhile; capture() holds all records seen. Probes nest, also inside a
+// Qor::TraceCapture: each record goes on to the sink that was current before the probe.
 //
-//   Qor::TraceCapture trace("Lumivar");
-//   std::string entry;
-//   TraceProbe p("handlePortLed Ethernet7", [&] { entry = c.entryName("Ethernet7"); });
+//   std::optional<Led::LightSetting> entry;
+//   TraceProbe p("handlePortLed Ethernet7", [&] { entry = c.entry("Ethernet7"); });
 class TraceProbe {
  public:
   TraceProbe(std::string text, std::function<void()> probe);
@@ -93,9 +95,17 @@ class TraceProbe {
   TraceProbe(TraceProbe const&) = delete;
   TraceProbe& operator=(TraceProbe const&) = delete;
 
+  Qor::TraceCapture const& capture() const { return capture_; }
   int hits() const { return hits_; }
 
  private:
+  // Puts the outer sink back once the capture has gone.
+  struct OuterSink {
+    Qor::TraceSink sink;
+    ~OuterSink();
+  };
+  OuterSink outer_;
+  Qor::TraceCapture capture_;  // enables tracing, collects; restores the masks when it goes
   Qor::TraceSink previous_;
   int hits_ = 0;
 };

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/host/Cell.h"
+#include "platform/qor/Trace.h"
+#include "policy/LumivarUtils.h"
+#include "policy/Palette.h"
+#include "tests/support/Chassis.h"
+
+namespace {
+
+using Lumivar::Test::Chassis;
+using Lumivar::Test::TraceProbe;
+
+// How often each LED was found in the inventory by handleLedHwConfig(name).
+std::map<std::string, int> added(Qor::TraceCapture const& trace) {
+  std::string const prefix = "handleLedHwConfig added led: ";
+  std::map<std::string, int> out;
+  for (auto const& t : trace.texts(9))
+    if (t.starts_with(prefix)) ++out[t.substr(prefix.size())];
+  return out;
+}
+
+std::vector<std::string> inventoryOrder(Chassis const& c) {
+  std::vector<std::string> out;
+  for (auto it = c.ledHw->ledsMap().begin(); it; ++it) out.push_back(it->fwkKey().stringValue());
+  return out;
+}
+
+std::vector<std::string> entryOrder(Chassis const& c) {
+  std::vector<std::string> out;
+  for (auto it = c.system->ledMap().begin(); it; ++it) out.push_back(it->fwkKey().stringValue());
+  return out;
+}
+
+// Every inventory LED of a known class has an entry, and no entry outlives its LED.
+void expectEntriesFollowInventory(Chassis const& c) {
+  for (auto const& led : inventoryOrder(c)) {
+    if (Lumivar::ledToDevice(led)) EXPECT_TRUE(c.system->ledHas(led)) << led;
+  }
+  for (auto const& led : entryOrder(c)) EXPECT_TRUE(c.ledHw->ledsHas(led)) << led;
+}
+
+TEST(LedInventory, NewLedGetsAnOffLightEntryBeforeItsClassHandlerRuns) {
+  struct Case {
+    char const* led;
+    char const* handlerTrace;
+  };
+  Case const cases[] = {
+      {"Ethernet7", "handlePortLed Ethernet7"},
+      {"FanTray1", "handleFanTrayLed FanTray1"},
+      {"PowerSupply1", "handlePowerLed PowerSupply1"},
+      {"Linecard3", "handleCardLed Linecard3"},
+      {"Fabric3", "handleCardLed Fabric3"},
+      {"Active1", "handleLocalSupeLed Active1"},
+      {"Active2", "handleRemoteSupeLed Active2"},
+  };
+  std::vector<std::string> const handlers = {"handlePortLed",      "handleFanTrayLed",
+                                             "handlePowerLed",     "handleCardLed",
+                                             "handleLocalSupeLed", "handleRemoteSupeLed"};
+  Cell::cellIdIs(1);
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.led);
+    Chassis c;
+    c.start();
+    Qor::TraceCapture trace("Lumivar");
+    std::optional<Led::LightSetting> entryAtHandler;
+    TraceProbe probe(k.handlerTrace, [&] { entryAtHandler = c.entry(k.led); });
+    c.led(k.led);
+
+    EXPECT_EQ(probe.hits(), 1);
+    EXPECT_EQ(entryAtHandler, Lumivar::offLight);
+    auto texts = trace.texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], std::string("handleLedHwConfig ") + k.led);
+    EXPECT_EQ(texts[1], std::string("handleLedHwConfig added led: ") + k.led);
+    // No other class's handler.
+    for (auto const& t : texts) {
+      for (auto const& h : handlers) {
+        if (t.starts_with(h + " ")) EXPECT_EQ(t, k.handlerTrace);
+      }
+    }
+    EXPECT_NE(c.showsName(k.led), "default");  // displayed
+  }
+}
+
+TEST(LedInventory, LedOfNoClassKeepsOffLightIsReportedAndNeverRescanned) {
+  Chassis c;
+  c.led("Status1");
+  c.start();
+  Qor::TraceCapture trace("Lumivar");
+  c.led("Beacon");
+
+  EXPECT_EQ(c.entry("Beacon"), Lumivar::offLight);
+  EXPECT_EQ(c.shows("Beacon"), Lumivar::offLight);
+  EXPECT_EQ(trace.texts(), (std::vector<std::string>{
+                               "handleLedHwConfig Beacon",
+                               "handleLedHwConfig added led: Beacon",
+                               "handleLed Beacon",  // the new entry is displayed
+                               "LED Beacon has unsupported type 0",
+                           }));
+  EXPECT_EQ(trace.texts(0), std::vector<std::string>{"LED Beacon has unsupported type 0"});
+
+  trace.clear();
+  c.sm->doRescanLeds(Lumivar::devAll);
+  EXPECT_FALSE(trace.contains("handleLedHwConfig Beacon"));
+  EXPECT_TRUE(trace.contains("handleLedHwConfig Status1"));
+
+  // The scan of the set visits it, and reports it again.
+  trace.clear();
+  c.sm->handleLedHwConfig();
+  EXPECT_EQ(trace.count("LED Beacon has unsupported type 0"), 1u);
+  EXPECT_EQ(c.entry("Beacon"), Lumivar::offLight);
+}
+
+TEST(LedInventory, ExistingEntryKeepsItsSetting) {
+  Chassis c;
+  c.led("Lamp1");
+  c.start();
+  c.led("Lamp2");
+  c.system->ledIs("Lamp2", Lumivar::statusAlarmLight);
+  c.sm->handleLedHwConfig("Lamp2");
+  c.sm->handleLedHwConfig();
+  EXPECT_EQ(c.entryName("Lamp2"), "statusAlarmLight");
+  EXPECT_EQ(c.showsName("Lamp2"), "statusAlarmLight");
+}
+
+TEST(LedInventory, EntryOfAnLedThatLeftTheInventoryIsDeleted) {
+  struct Case {
+    char const* name;
+    void (*remove)(Chassis&);
+    std::vector<std::string> gone;
+  };
+  Case const cases[] = {
+      {"notified by name", [](Chassis& c) { c.ledDel("Status1"); }, {"Status1"}},
+      {"whole inventory emptied",
+       [](Chassis& c) { c.ledHw->ledsDelAll(); },
+       {"Status1", "Ethernet1", "Beacon"}},
+      {"missed notification, next full scan",
+       [](Chassis& c) {
+         c.sm->hasNotificationActiveIs(false);
+         c.ledDel("Ethernet1");
+         c.sm->hasNotificationActiveIs(true);
+         c.sm->handleLedHwConfig();
+       },
+       {"Ethernet1"}},
+      {"inventory replaced",
+       [](Chassis& c) {
+         Qor::Ptr<Hardware::Led::LedSystemConfigDir> other =
+             new Hardware::Led::LedSystemConfigDir("config");
+         other->ledsIs(c.ledHw->leds("Beacon"));
+         c.ledHw = other;
+         c.sm->ledHwConfigsIs(other);
+       },
+       {"Status1", "Ethernet1"}},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    Chassis c;
+    c.led("Status1");
+    c.led("Ethernet1");
+    c.start();
+    c.led("Beacon");
+    Qor::TraceCapture trace("Lumivar");
+    k.remove(c);
+    for (auto const& led : k.gone) {
+      EXPECT_EQ(c.entryName(led), "absent") << led;
+      EXPECT_EQ(trace.count("handleLedHwConfig deleted led: " + led), 1u) << led;
+    }
+    expectEntriesFollowInventory(c);
+  }
+}
+
+TEST(LedInventory, EntriesOfLedsGoneBeforeInitialisationAreDeletedByIt) {
+  Chassis c;
+  c.led("Status1");
+  c.system->ledIs("Stale1", Led::LightSetting{});
+  c.start();
+  EXPECT_EQ(c.entryName("Stale1"), "absent");
+  EXPECT_NE(c.entryName("Status1"), "absent");
+}
+
+TEST(LedInventory, RescanVisitsTheLedsOfItsMask) {
+  struct Case {
+    char const* name;
+    std::uint16_t mask;
+    std::set<std::string> visited;
+  };
+  Case const cases[] = {
+      {"status", Lumivar::devStatus, {"Status1", "Status", "Status22"}},
+      {"none", 0, {}},
+      {"ports and fans", Lumivar::devEthernet | Lumivar::devFan, {"Ethernet1", "Fan1"}},
+      {"all", Lumivar::devAll, {"Status1", "Status", "Status22", "Ethernet1", "Fan1", "MultiFan"}},
+  };
+  Chassis c;
+  for (char const* led : {"Status1", "Status", "Status22", "Ethernet1", "Fan1", "MultiFan"})
+    c.led(led);
+  c.start();
+  c.led("Beacon");
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    Qor::TraceCapture trace("Lumivar");
+    c.sm->doRescanLeds(k.mask);
+    ASSERT_FALSE(trace.texts().empty());
+    EXPECT_EQ(trace.texts().front(), "doRescanLeds " + std::to_string(k.mask));
+    std::set<std::string> visited;
+    for (auto const& [led, n] : added(trace)) {
+      EXPECT_EQ(n, 1) << led;
+      visited.insert(led);
+    }
+    EXPECT_EQ(visited, k.visited);
+    if (k.mask == 0) EXPECT_EQ(trace.texts().size(), 1u);
+  }
+}
+
+TEST(LedInventory, NothingBeforeInitialisation) {
+  Chassis c;
+  c.led("Status1");
+  c.led("Lamp1");
+  c.build();
+  Qor::TraceCapture trace("Lumivar");
+  c.led("Ethernet2");
+  c.ledDel("Lamp1");
+  c.sm->handleLedHwConfig("Status1");
+  c.sm->handleLedHwConfig();
+  c.sm->doRescanLeds(Lumivar::devAll);
+
+  EXPECT_EQ(c.system->ledCount(), 0u);
+  EXPECT_EQ(c.showsName("Status1"), "default");
+  EXPECT_EQ(c.showsName("Ethernet2"), "default");
+  EXPECT_EQ(trace.texts(),
+            std::vector<std::string>{"doRescanLeds 65535"});  // only the rescan traces
+}
+
+// The agent always supplies an inventory; without one the inventory handlers do nothing.
+TEST(LedInventory, WithoutAnInventoryNothingChanges) {
+  Chassis c;
+  c.system->ledIs("Lamp1", Led::LightSetting{});
+  c.ledHw = nullptr;
+  c.start();
+  c.sm->handleLedHwConfig("Status1");
+  c.sm->handleLedHwConfig();
+  c.sm->doRescanLeds(Lumivar::devAll);
+  c.sm->doDisplayLed("Lamp1");
+  c.sm->doDisplayAllLeds();
+  EXPECT_EQ(entryOrder(c), std::vector<std::string>{"Lamp1"});
+
+  // An inventory given later is followed from then on.
+  c.ledHw = new Hardware::Led::LedSystemConfigDir("config");
+  c.led("Lamp2");
+  c.sm->ledHwConfigsIs(c.ledHw);
+  EXPECT_EQ(c.entryName("Lamp1"), "absent");
+  c.led("Status1");
+  EXPECT_TRUE(c.entry("Status1"));
+}
+
+// The scans go on correctly while the inventory and the set change behind and ahead of them.
+TEST(LedInventory, RescanSurvivesTheInventoryChangingUnderIt) {
+  Chassis c;
+  for (int i = 1; i <= 8; ++i) c.led("Status" + std::to_string(i));
+  c.start();
+  auto order = inventoryOrder(c);
+  ASSERT_EQ(order.size(), 8u);
+  std::string const self = order[1], ahead = order[4], behind = order[0];
+
+  Qor::TraceCapture trace("Lumivar");
+  bool done = false;
+  TraceProbe probe("handleLedHwConfig " + self, [&] {
+    if (done) return;
+    done = true;
+    c.ledDel(self);
+    c.ledDel(ahead);
+    c.ledDel(behind);
+    c.led("Status9");
+  });
+  c.sm->doRescanLeds(Lumivar::devStatus);
+
+  auto seen = added(trace);
+  EXPECT_EQ(seen.count(self), 0u);
+  EXPECT_EQ(seen.count(ahead), 0u);
+  EXPECT_EQ(seen[behind], 1);
+  for (std::size_t i = 2; i < order.size(); ++i) {
+    if (order[i] != ahead) EXPECT_EQ(seen[order[i]], 1) << order[i];
+  }
+  EXPECT_GE(seen["Status9"], 1);
+  expectEntriesFollowInventory(c);
+}
+
+TEST(LedInventory, SetScanSurvivesEntriesDeletedAndAddedUnderIt) {
+  Chassis c;
+  for (int i = 1; i <= 8; ++i) c.led("Status" + std::to_string(i));
+  c.start();
+  auto order = entryOrder(c);
+  ASSERT_EQ(order.size(), 8u);
+  std::string const self = order[2], ahead = order[5];
+
+  Qor::TraceCapture trace("Lumivar");
+  bool done = false;
+  TraceProbe probe("handleLedHwConfig " + self, [&] {
+    if (done) return;
+    done = true;
+    c.ledDel(ahead);  // its entry goes at once
+    c.led("Status9");
+    c.led("Status10");
+  });
+  c.sm->handleLedHwConfig();
+
+  auto seen = added(trace);
+  EXPECT_EQ(seen.count(ahead), 0u);
+  for (auto const& led : order) {
+    if (led != ahead) EXPECT_EQ(seen[led], 1) << led;
+  }
+  expectEntriesFollowInventory(c);
+  EXPECT_EQ(c.system->ledCount(), 9u);
+}
+
+}  // namespace
