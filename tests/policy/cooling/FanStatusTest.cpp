@@ -139,6 +139,52 @@ TEST(FanStatus, ArrivingFanIsGroupedBeforeItsReactorExists) {
   EXPECT_EQ(trayShows(c, "FanTray1"), "fanOkLight");
 }
 
+// A new object under a known name: the fan handler enters it first, then the reactor is
+// handed over to it and its reaction runs the handler once more.
+TEST(FanStatus, ReplacedFanObjectIsFollowedAndTheOldOneIgnored) {
+  Chassis c;
+  c.led("FanTray1");
+  auto old = c.fan("Fan1", "FanTray1", hwStatusOk);
+  c.start();
+  Qor::Ptr<FanStatus> fresh = new FanStatus("Fan1");
+  fresh->fanTrayNameIs("FanTray1");
+  fresh->hwStatusIs(hwStatusFailed);
+
+  Qor::TraceCapture trace;
+  c.cooling->fanIs(fresh);
+  EXPECT_EQ(fanTraces(trace),
+            (Names{"handleFanStatus", "handleFanTrayLed FanTray1", "handleHwStatus Fan1",
+                   "handleFanStatus", "handleFanTrayLed FanTray1"}));
+  EXPECT_EQ(c.fanTrayDir->fanTray("FanTray1")->fanStatus("Fan1"), fresh);
+  EXPECT_EQ(c.sm->fanStatus("Fan1"), fresh);
+  EXPECT_EQ(trayShows(c, "FanTray1"), "fanFaultLight");
+
+  trace.clear();
+  old->hwStatusIs(hwStatusUnknown);
+  EXPECT_EQ(fanTraces(trace), Names{});
+  fresh->hwStatusIs(hwStatusOk);
+  EXPECT_EQ(trayShows(c, "FanTray1"), "fanOkLight");
+}
+
+// Once the cooling input is removed its reactor is a zombie: the list it watched reaches no
+// handler and no reactor collection any more.
+TEST(FanStatus, RemovedCoolingInputIsNoLongerFollowed) {
+  Chassis c;
+  c.led("FanTray1");
+  c.fan("Fan1", "FanTray1", hwStatusOk);
+  c.start();
+  EXPECT_EQ(c.sm->fanStatusDirDel(), c.cooling);
+  EXPECT_FALSE(c.sm->fanStatusDir());
+
+  Qor::TraceCapture trace;
+  c.fan("Fan2", "FanTray1", hwStatusFailed);
+  c.cooling->fanDel("Fan1");
+  EXPECT_EQ(fanTraces(trace), Names{});
+  EXPECT_FALSE(c.sm->fanStatus("Fan2"));
+  EXPECT_EQ(trayMembers(c, "FanTray1"), Names{"Fan1"});
+  EXPECT_EQ(trayShows(c, "FanTray1"), "fanOkLight");
+}
+
 TEST(FanStatus, HwStatusChangeWritesOnlyItsOwnTray) {
   Chassis c;
   c.led("FanTray1");
