@@ -1,30 +1,80 @@
+#include <optional>
+
 #include "policy/LumivarTrace.h"
 #include "policy/Palette.h"
 #include "policy/PolicyStateMachine.h"
+#include "policy/port/PortDecision.h"
 
 namespace Lumivar {
 
-// Placeholder bodies: the port LED decision comes with its own change.
-void PolicyStateMachine::handlePortLed(Qor::Name const& led) {
+namespace {
+namespace port {
+
+// The port LED evaluation for a name the caller already holds. A port reactor passes the
+// identifier of the interface it watches, so an event builds no string and no identifier;
+// otherwise the identifier is built from the name, once, and only when it is needed.
+void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led, Vemo::IntfId const* known) {
   LUMIVAR_TRACE(9, "handlePortLed " << led);
+  Led::Set* set = sm.ledSet().ptr();
+  if (!set || !set->ledHas(led)) return;
+
+  PortView view;
+  if (auto const* mode = sm.diagsMode(led)) view.diagsMode = *mode;
+  if (view.diagsMode == Hardware::Phy::diagsModeNone) {
+    std::optional<Vemo::IntfId> built;
+    Vemo::IntfId const& id = known ? *known : built.emplace(led);
+    // A missing directory counts as a missing interface: the port shows offLight.
+    auto const* configs = sm.portConfigDirReactor();
+    auto const* statuses = sm.portStatusDirReactor();
+    auto config = configs ? configs->watched()->intfConfig(id) : nullptr;
+    auto status = config && statuses ? statuses->watched()->intfStatus(id) : nullptr;
+    view.hasConfig = bool(config);
+    view.hasStatus = bool(status);
+    if (config) view.enabled = config->enabled();
+    if (status) {
+      view.linkStatus = status->linkStatus();
+      view.linkDownDark = status->linkDownDark();
+    }
+  }
+  if (Led::LightSetting const* setting = portLight(view)) set->ledIs(led, *setting);
+}
+
+}  // namespace port
+}  // namespace
+
+void PolicyStateMachine::handlePortLed(Qor::Name const& led) {
+  port::handlePortLed(*this, led, nullptr);
 }
 
 void PolicyStateMachine::QorPortStatus::handleLinkStatus() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
-  LUMIVAR_TRACE(9, "handleLinkStatus " << watched()->intfId());
+  // Held while the LED is written: the write notifies, and a notifiee may replace the object.
+  Qor::Ptr<Watched> status = watched();
+  LUMIVAR_TRACE(9, "handleLinkStatus " << status->intfId());
+  port::handlePortLed(*sm, status->intfId().stringValue(), &status->intfId());
 }
 
 void PolicyStateMachine::QorPortConfig::handlePortEnabled() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
-  LUMIVAR_TRACE(9, "handlePortEnabled " << watched()->intfId() << " " << watched()->enabled());
+  Qor::Ptr<Watched> config = watched();
+  LUMIVAR_TRACE(9, "handlePortEnabled " << config->intfId() << " " << config->enabled());
+  port::handlePortLed(*sm, config->intfId().stringValue(), &config->intfId());
 }
 
+// A PHY is matched to its port only through the interface it refers to, never by its own
+// name; a PHY status that refers to no interface has no port to show.
 void PolicyStateMachine::QorPhyStatus::handleDiagsMode() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
-  LUMIVAR_TRACE(9, "handleDiagsMode " << name() << " " << watched()->diagsMode());
+  Qor::Ptr<Watched> phy = watched();
+  LUMIVAR_TRACE(9, "handleDiagsMode " << phy->name() << " " << phy->diagsMode());
+  Qor::Ptr<Interface::Intf const> intf = phy->intf();
+  if (!intf) return;
+  Qor::String8 const& key = intf->intfId().stringValue();
+  sm->diagsModeIs(key, phy->diagsMode());
+  port::handlePortLed(*sm, key, &intf->intfId());
 }
 
 }  // namespace Lumivar

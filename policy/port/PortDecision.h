@@ -1,0 +1,37 @@
+// The port LED decision: which palette entry a front-panel port LED shows, or none.
+//
+//   Lumivar::PortView v;
+//   v.hasConfig = v.hasStatus = v.enabled = true;
+//   v.linkStatus = Interface::linkUp;
+//   if (auto const* s = Lumivar::portLight(v)) ledSet->ledIs(led, *s);   // portLinkUpLight
+//
+// Contract, highest priority first: a non-zero diagnostics mode gives portDiagsLight; a port
+// without interface config or without interface status gives offLight; a port not enabled
+// gives portDisabledLight; then the link status decides: 1 gives portLinkDownLight, or
+// portOffLight when linkDownDark is set; 2 gives portLinkUpLight; 0 gives portOffLight. Any
+// other link status gives null: the LED keeps the setting it has. Fields a higher rule makes
+// irrelevant are not read. The result is the process-wide palette entry itself (compare by
+// identity), valid whether or not the palette is filled yet. Pure: reads nothing else.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/model/Enums.h"
+#include "platform/model/LightSetting.h"
+
+namespace Lumivar {
+
+// What the decision looks at of one port, as read from the platform.
+struct PortView {
+  Hardware::Phy::DiagsMode diagsMode = Hardware::Phy::diagsModeNone;  // none recorded: 0
+  bool hasConfig = false;
+  bool hasStatus = false;
+  bool enabled = false;  // of the interface config
+  Interface::LinkStatus linkStatus = Interface::linkUnknown;
+  std::uint8_t linkDownDark = 0;
+};
+
+// The entry the port LED shows, or null for "leave the LED as it is".
+Led::LightSetting const* portLight(PortView const& port);
+
+}  // namespace Lumivar
