@@ -25,12 +25,13 @@
 // - Iterators keep their entry alive. Moving on after the map changed resumes at the first
 //   entry after the remembered (hash, key), so an iterator survives the deletion of its own
 //   entry and any insertion or deletion elsewhere, without visiting an entry twice.
-//   An iterator must not outlive its map.
+//   An iterator that outlives its map keeps its entry and ends at its next step.
 #pragma once
 
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/qor/Ptr.h"
@@ -66,7 +67,11 @@ class HashMap {
   HashMap() = default;
   HashMap(HashMap const&) = delete;
   HashMap& operator=(HashMap const&) = delete;
-  ~HashMap() { clear(); }
+  ~HashMap() {
+    clear();
+    // Iterators still around keep their entries and end at their next step.
+    while (Iterator* it = iterators_) it->detach();
+  }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -80,7 +85,8 @@ class HashMap {
     Key const& key = entry->fwkKey();
     std::uint32_t const rh = bitReverse(hashOf(key));
     if (buckets_.empty() || size_ >= buckets_.size()) grow();
-    HashMapLink** slot = &buckets_[index(rh)];
+    std::size_t const b = index(rh);
+    HashMapLink** slot = &buckets_[b];
     while (*slot && before(*slot, rh, key)) slot = &(*slot)->next_;
     Ptr<Entry> replaced;
     HashMapLink* link = entry.release();
@@ -88,12 +94,14 @@ class HashMap {
     link->linked_ = true;
     if (*slot && (*slot)->rhash_ == rh && keyOf(*slot) == key) {
       HashMapLink* old = *slot;
+      pin(old);
       link->next_ = old->next_;
       *slot = link;
       replaced = adopt(old);
     } else {
       link->next_ = *slot;
       *slot = link;
+      occupied_[b >> 6] |= std::uint64_t{1} << (b & 63);
       ++size_;
     }
     ++version_;
@@ -104,17 +112,23 @@ class HashMap {
   Ptr<Entry> erase(Key const& key) {
     if (buckets_.empty()) return nullptr;
     std::uint32_t const rh = bitReverse(hashOf(key));
-    HashMapLink** slot = &buckets_[index(rh)];
+    std::size_t const b = index(rh);
+    HashMapLink** slot = &buckets_[b];
     while (*slot && before(*slot, rh, key)) slot = &(*slot)->next_;
     if (!*slot || (*slot)->rhash_ != rh || !(keyOf(*slot) == key)) return nullptr;
     HashMapLink* old = *slot;
+    pin(old);
     *slot = old->next_;
+    if (!buckets_[b]) occupied_[b >> 6] &= ~(std::uint64_t{1} << (b & 63));
     --size_;
     ++version_;
     return adopt(old);
   }
 
   void clear() {
+    if (size_ == 0) return;
+    for (Iterator* it = iterators_; it; it = it->nextIterator_) it->pin();
+    for (auto& word : occupied_) word = 0;
     for (auto& head : buckets_) {
       while (head) {
         HashMapLink* old = head;
@@ -126,47 +140,142 @@ class HashMap {
     }
   }
 
-  Iterator begin() const { return Iterator(this, firstFrom(0)); }
+  Iterator begin() const {
+    std::size_t const b = occupiedFrom(0);
+    return b == kNone ? Iterator() : Iterator(this, buckets_[b], b);
+  }
   // An iterator at the entry with `key`, or at none.
-  Iterator iteratorAt(Key const& key) const { return Iterator(this, find(key)); }
+  Iterator iteratorAt(Key const& key) const {
+    std::uint32_t const rh = bitReverse(hashOf(key));
+    Entry* e = findHashed(key, rh);
+    return e ? Iterator(this, e, index(rh)) : Iterator();
+  }
   struct End {};
   End end() const { return {}; }
 
+  // Stands on one entry. While the entry is in the map the map keeps it alive; when the map lets
+  // go of it (erase, replacement, delete-all) the iterator takes a reference of its own, so the
+  // common walk over an unchanged map costs no reference counting.
   class Iterator {
    public:
     Iterator() = default;
-    Entry* ptr() const { return entry_.ptr(); }
-    Entry* operator->() const { return entry_.ptr(); }
+    Iterator(Iterator const& o)
+        : map_(o.map_),
+          entry_(o.entry_),
+          version_(o.version_),
+          bucket_(o.bucket_),
+          strong_(o.strong_) {
+      if (strong_) entry_->newRef();
+      attach();
+    }
+    Iterator& operator=(Iterator const& o) {
+      if (this == &o) return *this;
+      if (o.strong_) o.entry_->newRef();  // first, in case o stands on our entry
+      reset();
+      map_ = o.map_;
+      entry_ = o.entry_;
+      version_ = o.version_;
+      bucket_ = o.bucket_;
+      strong_ = o.strong_;
+      attach();
+      return *this;
+    }
+    ~Iterator() { reset(); }
+
+    Entry* ptr() const { return entry_; }
+    Entry* operator->() const { return entry_; }
     Entry& operator*() const { return *entry_; }
-    Ptr<Entry> const& entry() const { return entry_; }
-    explicit operator bool() const { return bool(entry_); }
-    bool operator!=(End) const { return bool(entry_); }
+    Ptr<Entry> entry() const { return entry_; }
+    explicit operator bool() const { return entry_ != nullptr; }
+    bool operator!=(End) const { return entry_ != nullptr; }
 
     Iterator& operator++() {
-      if (!entry_) return *this;
-      HashMapLink* cur = entry_.ptr();
-      HashMapLink* next;
-      if (map_->version_ == version_ && cur->linked_) {
-        next = cur->next_ ? cur->next_ : map_->firstFrom(map_->index(cur->rhash_) + 1);
+      Entry* const cur = entry_;
+      if (!cur) return *this;
+      HashMap const* const m = map_;
+      HashMapLink* next = nullptr;
+      if (!m) {
+        // The map is gone: nothing follows.
+      } else if (m->version_ == version_) {
+        // Unchanged since the last step, so the entry is still linked: follow its chain.
+        next = static_cast<HashMapLink*>(cur)->next_;
+        if (!next) {
+          std::size_t const b = m->occupiedFrom(bucket_ + 1);
+          if (b != kNone) {
+            next = m->buckets_[b];
+            bucket_ = b;
+          }
+        }
       } else {
-        next = map_->firstAfter(cur->rhash_, entry_->fwkKey());
+        next = m->firstAfter(static_cast<HashMapLink*>(cur)->rhash_, cur->fwkKey(), bucket_);
+        version_ = m->version_;
       }
+      // Stand on the next entry before letting go of this one: its destruction may change the
+      // map, and must then see where this iterator stands.
       entry_ = static_cast<Entry*>(next);
-      version_ = map_->version_;
+      if (strong_) [[unlikely]]
+        release(cur);
+      if (!next) detach();
       return *this;
     }
 
    private:
     friend class HashMap;
-    Iterator(HashMap const* map, HashMapLink* at)
-        : map_(map), entry_(static_cast<Entry*>(at)), version_(map->version_) {}
-    HashMap const* map_ = nullptr;
-    Ptr<Entry> entry_;
+    Iterator(HashMap const* map, HashMapLink* at, std::size_t bucket)
+        : map_(map), entry_(static_cast<Entry*>(at)), version_(map->version_), bucket_(bucket) {
+      attach();
+    }
+    // Registers with the map so that the map can pin the entry before releasing it.
+    void attach() {
+      if (!map_) return;
+      prevIterator_ = nullptr;
+      nextIterator_ = map_->iterators_;
+      if (nextIterator_) nextIterator_->prevIterator_ = this;
+      map_->iterators_ = this;
+    }
+    void detach() {
+      if (!map_) return;
+      if (prevIterator_) {
+        prevIterator_->nextIterator_ = nextIterator_;
+      } else {
+        map_->iterators_ = nextIterator_;
+      }
+      if (nextIterator_) nextIterator_->prevIterator_ = prevIterator_;
+      prevIterator_ = nextIterator_ = nullptr;
+      map_ = nullptr;
+    }
+    void pin() {
+      if (entry_ && !strong_) {
+        entry_->newRef();
+        strong_ = true;
+      }
+    }
+    // Out of line, so that the walk over an unchanged map stays free of reference counting.
+    [[gnu::noinline, gnu::cold]] void release(Entry* e) {
+      strong_ = false;
+      e->deleteRef();
+    }
+    void reset() {
+      detach();
+      Entry* const e = std::exchange(entry_, nullptr);
+      if (strong_ && e) {
+        strong_ = false;
+        e->deleteRef();
+      }
+    }
+
+    HashMap const* map_ = nullptr;  // null once ended or once the map is gone
+    Entry* entry_ = nullptr;
     std::uint64_t version_ = 0;
+    std::size_t bucket_ = 0;  // the bucket of entry_ as of version_
+    bool strong_ = false;     // whether this iterator holds a reference to entry_
+    Iterator* prevIterator_ = nullptr;
+    Iterator* nextIterator_ = nullptr;
   };
 
  private:
-  static Key const& keyOfEntry(Entry const* e) { return e->fwkKey(); }
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
   static decltype(auto) keyOf(HashMapLink const* l) {
     return static_cast<Entry const*>(l)->fwkKey();
   }
@@ -179,6 +288,12 @@ class HashMap {
     Ptr<Entry> p(static_cast<Entry*>(l));
     static_cast<Entry*>(l)->deleteRef();  // the map's reference now lives in `p`
     return p;
+  }
+
+  // Iterators standing on `l` take their own reference before the map drops its one.
+  void pin(HashMapLink* l) const {
+    for (Iterator* it = iterators_; it; it = it->nextIterator_)
+      if (it->entry_ == static_cast<Entry*>(l)) it->pin();
   }
 
   std::size_t index(std::uint32_t rh) const { return shift_ >= 32 ? 0 : rh >> shift_; }
@@ -196,26 +311,40 @@ class HashMap {
     return nullptr;
   }
 
-  HashMapLink* firstFrom(std::size_t bucket) const {
-    for (; bucket < buckets_.size(); ++bucket)
-      if (buckets_[bucket]) return buckets_[bucket];
-    return nullptr;
+  // The first non-empty bucket from `b` on, or kNone. A bitmap of occupied buckets keeps
+  // iteration from testing empty buckets one by one.
+  std::size_t occupiedFrom(std::size_t b) const {
+    std::size_t w = b >> 6;
+    if (w >= occupied_.size()) return kNone;
+    std::uint64_t bits = occupied_[w] & (~std::uint64_t{0} << (b & 63));
+    while (!bits) {
+      if (++w == occupied_.size()) return kNone;
+      bits = occupied_[w];
+    }
+    return (w << 6) | static_cast<std::size_t>(std::countr_zero(bits));
   }
 
-  // The first entry strictly after (rh, key) in iteration order.
-  HashMapLink* firstAfter(std::uint32_t rh, Key const& key) const {
+  // The first entry strictly after (rh, key) in iteration order; `bucket` is set to its bucket.
+  HashMapLink* firstAfter(std::uint32_t rh, Key const& key, std::size_t& bucket) const {
     if (buckets_.empty()) return nullptr;
     std::size_t const b = index(rh);
     for (HashMapLink* l = buckets_[b]; l; l = l->next_) {
-      if (l->rhash_ > rh || (l->rhash_ == rh && key < keyOf(l))) return l;
+      if (l->rhash_ > rh || (l->rhash_ == rh && key < keyOf(l))) {
+        bucket = b;
+        return l;
+      }
     }
-    return firstFrom(b + 1);
+    std::size_t const next = occupiedFrom(b + 1);
+    if (next == kNone) return nullptr;
+    bucket = next;
+    return buckets_[next];
   }
 
   void grow() {
     std::size_t const n = buckets_.empty() ? 8 : buckets_.size() * 2;
     unsigned const bits = static_cast<unsigned>(std::countr_zero(n));
     std::vector<HashMapLink*> next(n, nullptr);
+    std::vector<std::uint64_t> occupied((n + 63) / 64, 0);
     unsigned const newShift = 32 - bits;
     // Each old chain is sorted by reversed hash, so it maps onto consecutive new buckets.
     for (HashMapLink* head : buckets_) {
@@ -223,6 +352,7 @@ class HashMap {
       while (l) {
         std::size_t const b = l->rhash_ >> newShift;
         next[b] = l;
+        occupied[b >> 6] |= std::uint64_t{1} << (b & 63);
         HashMapLink* last = l;
         while (last->next_ && (last->next_->rhash_ >> newShift) == b) last = last->next_;
         l = last->next_;
@@ -230,13 +360,16 @@ class HashMap {
       }
     }
     buckets_.swap(next);
+    occupied_.swap(occupied);
     shift_ = newShift;
   }
 
   std::vector<HashMapLink*> buckets_;
+  std::vector<std::uint64_t> occupied_;  // one bit per bucket: whether it has entries
   unsigned shift_ = 32;
   std::size_t size_ = 0;
   std::uint64_t version_ = 0;
+  mutable Iterator* iterators_ = nullptr;  // the live iterators standing on entries
 };
 
 }  // namespace Qor

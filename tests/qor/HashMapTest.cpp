@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -360,6 +361,41 @@ TEST(HashMapIteration, IteratorKeepsItsEntryAlive) {
   ++it;
   EXPECT_EQ(Tracked::alive, 4);
   EXPECT_TRUE(it);
+}
+
+TEST(HashMapIteration, CopiesOfAnIteratorEachKeepTheEntry) {
+  TrackedMap map;
+  for (auto const& k : portNames(6)) map.insert(new Tracked(Name(k)));
+  auto it = map.begin();
+  Name const first = it->key;
+  auto copy = it;
+  {
+    auto assigned = map.begin();
+    ++assigned;
+    assigned = copy;  // now on the first entry too
+    map.erase(first);
+    EXPECT_EQ(Tracked::alive, 6);
+    ++it;
+    EXPECT_EQ(Tracked::alive, 6) << "two iterators still stand on it";
+    ++copy;
+    EXPECT_EQ(Tracked::alive, 6);
+    EXPECT_EQ(assigned->key, first);
+  }
+  EXPECT_EQ(Tracked::alive, 5);
+  EXPECT_EQ(it->key, copy->key);
+}
+
+TEST(HashMapIteration, IteratorOutlivingItsMapEnds) {
+  std::optional<TrackedMap> map(std::in_place);
+  for (auto const& k : portNames(3)) map->insert(new Tracked(Name(k)));
+  auto it = map->begin();
+  Name const first = it->key;
+  map.reset();
+  EXPECT_EQ(Tracked::alive, 1);
+  EXPECT_EQ(it->key, first);
+  ++it;
+  EXPECT_FALSE(it);
+  EXPECT_EQ(Tracked::alive, 0);
 }
 
 }  // namespace
