@@ -14,7 +14,6 @@ Led::LightSetting const& winningSetting(Led::Config const* config, Qor::String8 
   Led::LightSetting const* result = &offLight;
   if (!config) return *result;
   std::uint32_t best = 0xffffffffu;
-  // Nothing notifies while the sets are read, so a plain walk of the collection is safe.
   for (auto it = config->ledSetMap().begin(); it; ++it) {
     Led::Set const* set = it->value().ptr();
     if (!set || set->priority() >= best) continue;
@@ -26,22 +25,17 @@ Led::LightSetting const& winningSetting(Led::Config const* config, Qor::String8 
   return *result;
 }
 
-// Writes the winner of `led` to its hardware configuration; an LED outside the inventory is
-// not written. Takes the name as the sets key it, so the display copies no string.
-void displayLed(Hardware::Led::LedSystemConfigDir const* inventory, Led::Config const* config,
-                Qor::String8 const& led) {
+}  // namespace
+
+// Writes on every call, changed or not; an LED outside the inventory is not written.
+void PolicyStateMachine::doDisplayLed(Qor::Name const& led) {
+  Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
   if (!inventory) return;
   auto const* slot = inventory->ledsMap().find(led);
   if (!slot || !slot->value()) return;
   // Held across the write: the write notifies the LED's drivers, who may change the inventory.
   Qor::Ptr<Hardware::Led::LedConfig> hw = slot->value();
-  hw->lightSettingIs(winningSetting(config, led));
-}
-
-}  // namespace
-
-void PolicyStateMachine::doDisplayLed(Qor::Name const& led) {
-  displayLed(ledHwConfigs_.notifierPtr(), ledConfig_.notifierPtr(), led);
+  hw->lightSettingIs(winningSetting(ledConfig_.notifierPtr(), led));
 }
 
 void PolicyStateMachine::doDisplayAllLeds() {
@@ -54,8 +48,7 @@ void PolicyStateMachine::doDisplayAllLeds() {
 
 void PolicyStateMachine::handleLedSet(Qor::Name const& set) {
   if (!initialised_) return;
-  LUMIVAR_TRACE(9, "handleLedSet"
-                       << " " << set);
+  LUMIVAR_TRACE(9, "handleLedSet " << set);
   // Runs before ledSet2 follows the change: a set still present was added or replaced, and
   // an added set shows nothing until its entries or its priority change.
   Led::Config const* config = ledConfig_.notifierPtr();
@@ -73,10 +66,8 @@ void PolicyStateMachine::QorLedSet2::handlePriority() {
 void PolicyStateMachine::QorLedSet2::handleLed(Qor::String8 const& led) {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
-  LUMIVAR_TRACE(9, "handleLed"
-                       << " " << led);
-  // doDisplayLed without turning the set's key into a Name (a copy per event).
-  displayLed(sm->ledHwConfigs_.notifierPtr(), sm->ledConfig_.notifierPtr(), led);
+  LUMIVAR_TRACE(9, "handleLed " << led);
+  sm->doDisplayLed(led);
 }
 
 void PolicyStateMachine::QorLedSet2::handleLed() {}

@@ -7,19 +7,16 @@ namespace Lumivar {
 
 void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name) {
   if (!initialised_) return;
-  LUMIVAR_TRACE(9, "handleLedHwConfig"
-                       << " " << name);
+  LUMIVAR_TRACE(9, "handleLedHwConfig " << name);
   // Without an inventory (or a set to write) there is nothing to bring in line.
   Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
   if (!inventory || !ledSet_) return;
   if (!inventory->ledsHas(name)) {
-    LUMIVAR_TRACE(9, "handleLedHwConfig"
-                         << " deleted led: " << name);
+    LUMIVAR_TRACE(9, "handleLedHwConfig deleted led: " << name);
     ledSet_->ledDel(name);
     return;
   }
-  LUMIVAR_TRACE(9, "handleLedHwConfig"
-                       << " added led: " << name);
+  LUMIVAR_TRACE(9, "handleLedHwConfig added led: " << name);
   // The per-class handlers write only existing entries; an existing one keeps its setting.
   if (!ledSet_->ledHas(name)) ledSet_->ledIs(name, offLight);
   std::uint16_t const device = ledToDevice(name);
@@ -76,8 +73,7 @@ void PolicyStateMachine::handleLedHwConfig() {
 }
 
 void PolicyStateMachine::doRescanLeds(std::uint16_t devType) {
-  LUMIVAR_TRACE(9, "doRescanLeds"
-                       << " " << devType);
+  LUMIVAR_TRACE(9, "doRescanLeds " << devType);
   Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
   if (!inventory || devType == 0) return;
   // The iterator keeps its entry (and so its key) alive while the handlers change the
