@@ -11,7 +11,9 @@ void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name) {
   // Without an inventory (or a set to write) there is nothing to bring in line.
   Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
   if (!inventory || !ledSet_) return;
-  if (!inventory->ledsHas(name)) {
+  // An inventory entry that holds no LED counts as absent.
+  auto const* slot = inventory->ledsMap().find(name);
+  if (!slot || !slot->value()) {
     LUMIVAR_TRACE(9, "handleLedHwConfig deleted led: " << name);
     ledSet_->ledDel(name);
     return;
@@ -67,7 +69,7 @@ void PolicyStateMachine::handleLedHwConfig() {
   // Starts from the set, so entries whose LED has left the inventory are found and deleted;
   // the iterator survives the handlers adding and deleting entries behind it.
   for (auto it = ledSet_->ledMap().begin(); it; ++it) {
-    Qor::Name const name = it->fwkKey();
+    Qor::Name const name = it->fwkKey();  // the set keys by String8, the handlers by Name
     handleLedHwConfig(name);
   }
 }
@@ -77,7 +79,7 @@ void PolicyStateMachine::doRescanLeds(std::uint16_t devType) {
   Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
   if (!inventory || devType == 0) return;
   // The iterator keeps its entry (and so its key) alive while the handlers change the
-  // inventory or replace the input behind it.
+  // inventory; `keep` keeps the inventory itself should the input be replaced behind it.
   Qor::Ptr<Hardware::Led::LedSystemConfigDir const> keep = inventory;
   for (auto it = inventory->ledsMap().begin(); it; ++it) {
     Qor::Name const& name = it->fwkKey();

@@ -39,9 +39,9 @@ std::vector<std::string> entryOrder(Chassis const& c) {
 // Every inventory LED of a known class has an entry, and no entry outlives its LED.
 void expectEntriesFollowInventory(Chassis const& c) {
   for (auto const& led : inventoryOrder(c)) {
-    if (Lumivar::ledToDevice(led)) EXPECT_TRUE(c.system->ledHas(led)) << led;
+    if (c.ledHw->leds(led) && Lumivar::ledToDevice(led)) EXPECT_TRUE(c.system->ledHas(led)) << led;
   }
-  for (auto const& led : entryOrder(c)) EXPECT_TRUE(c.ledHw->ledsHas(led)) << led;
+  for (auto const& led : entryOrder(c)) EXPECT_TRUE(c.ledHw->leds(led)) << led;
 }
 
 TEST(LedInventory, NewLedGetsAnOffLightEntryBeforeItsClassHandlerRuns) {
@@ -136,6 +136,9 @@ TEST(LedInventory, EntryOfAnLedThatLeftTheInventoryIsDeleted) {
   };
   Case const cases[] = {
       {"notified by name", [](Chassis& c) { c.ledDel("Status1"); }, {"Status1"}},
+      {"entry holding no LED",
+       [](Chassis& c) { c.ledHw->ledsIs(Qor::Name("Status1"), nullptr); },
+       {"Status1"}},
       {"whole inventory emptied",
        [](Chassis& c) { c.ledHw->ledsDelAll(); },
        {"Status1", "Ethernet1", "Beacon"}},
@@ -255,6 +258,18 @@ TEST(LedInventory, WithoutAnInventoryNothingChanges) {
   EXPECT_EQ(c.entryName("Lamp1"), "absent");
   c.led("Status1");
   EXPECT_TRUE(c.entry("Status1"));
+}
+
+TEST(LedInventory, WithoutASystemSetNothingIsWritten) {
+  Chassis c;
+  c.led("Lamp1");
+  c.system = nullptr;
+  c.start();
+  c.led("Beacon");
+  c.sm->handleLedHwConfig("Lamp1");
+  c.sm->handleLedHwConfig();
+  EXPECT_EQ(c.shows("Beacon"), Led::LightSetting{});
+  EXPECT_EQ(c.shows("Lamp1"), Led::LightSetting{});
 }
 
 // The scans go on correctly while the inventory and the set change behind and ahead of them.
