@@ -9,8 +9,8 @@ namespace Hardware::Card {
 class CardStatus : public Qor::Entity {
  public:
   using CardState = CardStateValue;
-#define CARD_STATUS_ATTRS(A, R, V)                          \
-  A(state, State, CardState, cardStateUnknown, 10)          \
+#define CARD_STATUS_ATTRS(A, R, V)                 \
+  A(state, State, CardState, cardStateUnknown, 10) \
   A(cardType, CardType, CardType, cardTypeUnknown, 11)
   QOR_NOTIFYING(CardStatus, Qor::Entity, CARD_STATUS_ATTRS)
 #undef CARD_STATUS_ATTRS

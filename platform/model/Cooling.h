@@ -8,9 +8,9 @@ namespace Environment::Cooling {
 
 class FanStatus : public Qor::Entity {
  public:
-#define FAN_STATUS_ATTRS(A, R, V)                          \
-  A(hwStatus, HwStatus, HwStatus, hwStatusUnknown, 10)     \
-  A(fanTrayName, FanTrayName, Qor::String8, "", 11)        \
+#define FAN_STATUS_ATTRS(A, R, V)                      \
+  A(hwStatus, HwStatus, HwStatus, hwStatusUnknown, 10) \
+  A(fanTrayName, FanTrayName, Qor::String8, "", 11)    \
   A(speed, Speed, std::uint32_t, 0, 12)
   QOR_NOTIFYING(FanStatus, Qor::Entity, FAN_STATUS_ATTRS)
 #undef FAN_STATUS_ATTRS

@@ -25,7 +25,7 @@ class Intf : public Qor::Entity {
 
 class IntfConfig : public Intf {
  public:
-#define INTF_CONFIG_ATTRS(A, R, V)                                            \
+#define INTF_CONFIG_ATTRS(A, R, V)                                               \
   A(enabledStateLocal, EnabledStateLocal, EnabledState, enabledStateUnknown, 10) \
   A(description, Description, Qor::String8, "", 11)
   QOR_NOTIFYING(IntfConfig, Intf, INTF_CONFIG_ATTRS)
@@ -79,7 +79,7 @@ class EthIntfStatus : public IntfStatus {
 class EthPhyIntfStatus : public EthIntfStatus {
  public:
   // linkDownDark: show a down link dark instead of lit (the port's "dark when down" setting).
-#define ETH_PHY_INTF_STATUS_ATTRS(A, R, V)                \
+#define ETH_PHY_INTF_STATUS_ATTRS(A, R, V)               \
   A(linkStatus, LinkStatus, LinkStatus, linkUnknown, 30) \
   A(linkDownDark, LinkDownDark, std::uint8_t, 0, 31)
   QOR_NOTIFYING(EthPhyIntfStatus, EthIntfStatus, ETH_PHY_INTF_STATUS_ATTRS)

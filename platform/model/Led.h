@@ -11,8 +11,8 @@ namespace Led {
 
 class Set : public Qor::Entity {
  public:
-#define LED_SET_ATTRS(A, R, V)                        \
-  A(priority, Priority, std::uint32_t, 0, 10)         \
+#define LED_SET_ATTRS(A, R, V)                \
+  A(priority, Priority, std::uint32_t, 0, 10) \
   V(led, Led, Qor::String8, LightSetting, 11)
   QOR_NOTIFYING(Set, Qor::Entity, LED_SET_ATTRS)
 #undef LED_SET_ATTRS

@@ -12,8 +12,8 @@ namespace Hardware::Phy {
 
 class PhyStatus : public Qor::Entity {
  public:
-#define PHY_STATUS_ATTRS(A, R, V)                                \
-  A(diagsMode, DiagsMode, DiagsMode, diagsModeNone, 10)          \
+#define PHY_STATUS_ATTRS(A, R, V)                       \
+  A(diagsMode, DiagsMode, DiagsMode, diagsModeNone, 10) \
   A(intf, Intf, Qor::Ptr<Interface::Intf const>, nullptr, 11)
   QOR_NOTIFYING(PhyStatus, Qor::Entity, PHY_STATUS_ATTRS)
 #undef PHY_STATUS_ATTRS

@@ -11,9 +11,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
-#include <deque>
 
 namespace Qor {
 
@@ -27,7 +27,9 @@ class Activity {
 
   void post(Task task);
   void postAt(Clock::time_point when, Task task);
-  void postAfter(Clock::duration delay, Task task) { postAt(Clock::now() + delay, std::move(task)); }
+  void postAfter(Clock::duration delay, Task task) {
+    postAt(Clock::now() + delay, std::move(task));
+  }
 
   // Runs ready tasks and due timers until none is left; returns how many ran. Does not wait
   // for timers that are not yet due.

@@ -35,79 +35,80 @@
 #include "platform/qor/Notifier.h"
 
 // --- accessors and mutators -------------------------------------------------------------------
-#define QOR_D_ACC_A(name, Cap, T, init, id)                     \
-  static constexpr ::Qor::AttributeId name##AttrId = id;        \
-  T const& name() const { return name##_; }                     \
-  void name##Is(T const& v) {                                   \
-    if (name##_ == v) return;                                   \
-    name##_ = v;                                                \
-    this->qorNotify(&NotifieeConst::on##Cap);                   \
+#define QOR_D_ACC_A(name, Cap, T, init, id)              \
+  static constexpr ::Qor::AttributeId name##AttrId = id; \
+  T const& name() const { return name##_; }              \
+  void name##Is(T const& v) {                            \
+    if (name##_ == v) return;                            \
+    name##_ = v;                                         \
+    this->qorNotify(&NotifieeConst::on##Cap);            \
   }
 
-#define QOR_D_ACC_R(name, Cap, K, E, keyFn, id)                                      \
-  static constexpr ::Qor::AttributeId name##AttrId = id;                             \
-  using Cap##Map = ::Qor::HashMap<::Qor::Slot<K, ::Qor::Ptr<E>>, K>;                 \
-  ::Qor::Ptr<E> name(K const& key) const {                                           \
-    auto* s = name##_.find(key);                                                     \
-    return s ? s->value() : nullptr;                                                 \
-  }                                                                                  \
-  bool name##Has(K const& key) const { return name##_.find(key) != nullptr; }        \
-  Cap##Map const& name##Map() const { return name##_; }                              \
-  std::size_t name##Count() const { return name##_.size(); }                         \
-  void name##Is(::Qor::Ptr<E> const& obj) { name##Is(obj->keyFn(), obj); }          \
-  void name##Is(K const& key, ::Qor::Ptr<E> const& obj) {                            \
-    if (auto* s = name##_.find(key)) {                                               \
-      if (s->value() == obj) return;                                                 \
-      s->valueIs(obj);                                                               \
-    } else {                                                                         \
-      name##_.insert(new ::Qor::Slot<K, ::Qor::Ptr<E>>(key, obj));                   \
-    }                                                                                \
-    this->qorNotify(&NotifieeConst::on##Cap, key);                                   \
-  }                                                                                  \
-  ::Qor::Ptr<E> name##Del(K const& key) {                                            \
-    auto s = name##_.erase(key);                                                     \
-    if (!s) return nullptr;                                                          \
-    this->qorNotify(&NotifieeConst::on##Cap, key);                                   \
-    return s->value();                                                               \
-  }                                                                                  \
-  void name##DelAll() {                                                              \
-    if (name##_.empty()) return;                                                     \
-    name##_.clear();                                                                 \
-    this->qorNotify(&NotifieeConst::on##Cap##qorImmediate);                          \
-  }
-
-#define QOR_D_ACC_V(name, Cap, K, T, id)                                 \
-  static constexpr ::Qor::AttributeId name##AttrId = id;                 \
-  using Cap##Map = ::Qor::HashMap<::Qor::Slot<K, T>, K>;                 \
-  T const* name(K const& key) const {                                    \
-    auto* s = name##_.find(key);                                         \
-    return s ? &s->value() : nullptr;                                    \
-  }                                                                      \
+#define QOR_D_ACC_R(name, Cap, K, E, keyFn, id)                               \
+  static constexpr ::Qor::AttributeId name##AttrId = id;                      \
+  using Cap##Map = ::Qor::HashMap<::Qor::Slot<K, ::Qor::Ptr<E>>, K>;          \
+  ::Qor::Ptr<E> name(K const& key) const {                                    \
+    auto* s = name##_.find(key);                                              \
+    return s ? s->value() : nullptr;                                          \
+  }                                                                           \
   bool name##Has(K const& key) const { return name##_.find(key) != nullptr; } \
-  Cap##Map const& name##Map() const { return name##_; }                  \
-  std::size_t name##Count() const { return name##_.size(); }             \
-  void name##Is(K const& key, T const& v) {                              \
-    if (auto* s = name##_.find(key)) {                                   \
-      if (s->value() == v) return;                                       \
-      s->valueIs(v);                                                     \
-    } else {                                                             \
-      name##_.insert(new ::Qor::Slot<K, T>(key, v));                     \
-    }                                                                    \
-    this->qorNotify(&NotifieeConst::on##Cap, key);                       \
-  }                                                                      \
-  bool name##Del(K const& key) {                                         \
-    if (!name##_.erase(key)) return false;                               \
-    this->qorNotify(&NotifieeConst::on##Cap, key);                       \
-    return true;                                                         \
-  }                                                                      \
-  void name##DelAll() {                                                  \
-    if (name##_.empty()) return;                                         \
-    name##_.clear();                                                     \
-    this->qorNotify(&NotifieeConst::on##Cap##qorImmediate);              \
+  Cap##Map const& name##Map() const { return name##_; }                       \
+  std::size_t name##Count() const { return name##_.size(); }                  \
+  void name##Is(::Qor::Ptr<E> const& obj) { name##Is(obj->keyFn(), obj); }    \
+  void name##Is(K const& key, ::Qor::Ptr<E> const& obj) {                     \
+    if (auto* s = name##_.find(key)) {                                        \
+      if (s->value() == obj) return;                                          \
+      s->valueIs(obj);                                                        \
+    } else {                                                                  \
+      name##_.insert(new ::Qor::Slot<K, ::Qor::Ptr<E>>(key, obj));            \
+    }                                                                         \
+    this->qorNotify(&NotifieeConst::on##Cap, key);                            \
+  }                                                                           \
+  ::Qor::Ptr<E> name##Del(K const& key) {                                     \
+    auto s = name##_.erase(key);                                              \
+    if (!s) return nullptr;                                                   \
+    this->qorNotify(&NotifieeConst::on##Cap, key);                            \
+    return s->value();                                                        \
+  }                                                                           \
+  void name##DelAll() {                                                       \
+    if (name##_.empty()) return;                                              \
+    name##_.clear();                                                          \
+    this->qorNotify(&NotifieeConst::on##Cap##qorImmediate);                   \
+  }
+
+#define QOR_D_ACC_V(name, Cap, K, T, id)                                      \
+  static constexpr ::Qor::AttributeId name##AttrId = id;                      \
+  using Cap##Map = ::Qor::HashMap<::Qor::Slot<K, T>, K>;                      \
+  T const* name(K const& key) const {                                         \
+    auto* s = name##_.find(key);                                              \
+    return s ? &s->value() : nullptr;                                         \
+  }                                                                           \
+  bool name##Has(K const& key) const { return name##_.find(key) != nullptr; } \
+  Cap##Map const& name##Map() const { return name##_; }                       \
+  std::size_t name##Count() const { return name##_.size(); }                  \
+  void name##Is(K const& key, T const& v) {                                   \
+    if (auto* s = name##_.find(key)) {                                        \
+      if (s->value() == v) return;                                            \
+      s->valueIs(v);                                                          \
+    } else {                                                                  \
+      name##_.insert(new ::Qor::Slot<K, T>(key, v));                          \
+    }                                                                         \
+    this->qorNotify(&NotifieeConst::on##Cap, key);                            \
+  }                                                                           \
+  bool name##Del(K const& key) {                                              \
+    if (!name##_.erase(key)) return false;                                    \
+    this->qorNotify(&NotifieeConst::on##Cap, key);                            \
+    return true;                                                              \
+  }                                                                           \
+  void name##DelAll() {                                                       \
+    if (name##_.empty()) return;                                              \
+    name##_.clear();                                                          \
+    this->qorNotify(&NotifieeConst::on##Cap##qorImmediate);                   \
   }
 
 // --- notifiee handlers ------------------------------------------------------------------------
-#define QOR_D_ON_A(name, Cap, T, init, id) virtual void on##Cap() {}
+#define QOR_D_ON_A(name, Cap, T, init, id) \
+  virtual void on##Cap() {}
 #define QOR_D_ON_R(name, Cap, K, E, keyFn, id) \
   virtual void on##Cap(K) {}                   \
   virtual void on##Cap##qorImmediate() {}
@@ -138,46 +139,46 @@
 #define QOR_D_MEM_V(name, Cap, K, T, id) Cap##Map name##_;
 
 #define QOR_NOTIFYING(Type, Base, LIST)                                                        \
- public:                                                                                     \
-  class NotifieeConst;                                                                       \
-  class Notifiee;                                                                            \
-  LIST(QOR_D_ACC_A, QOR_D_ACC_R, QOR_D_ACC_V)                                                \
-  class NotifieeConst : public Base::NotifieeConst {                                         \
-   public:                                                                                   \
-    static constexpr ::Qor::NotifieeTag tag{&Base::NotifieeConst::tag};                      \
-    NotifieeConst() { this->tag_ = &tag; }                                                   \
-    ::Qor::Ptr<Type const> notifier() const {                                                \
-      return static_cast<Type const*>(this->notifierBase());                                 \
-    }                                                                                        \
-    /* The notifier without taking a reference, for hot paths. */                            \
+ public:                                                                                       \
+  class NotifieeConst;                                                                         \
+  class Notifiee;                                                                              \
+  LIST(QOR_D_ACC_A, QOR_D_ACC_R, QOR_D_ACC_V)                                                  \
+  class NotifieeConst : public Base::NotifieeConst {                                           \
+   public:                                                                                     \
+    static constexpr ::Qor::NotifieeTag tag{&Base::NotifieeConst::tag};                        \
+    NotifieeConst() { this->tag_ = &tag; }                                                     \
+    ::Qor::Ptr<Type const> notifier() const {                                                  \
+      return static_cast<Type const*>(this->notifierBase());                                   \
+    }                                                                                          \
+    /* The notifier without taking a reference, for hot paths. */                              \
     Type const* notifierPtr() const { return static_cast<Type const*>(this->notifierBase()); } \
-    LIST(QOR_D_ON_A, QOR_D_ON_R, QOR_D_ON_V)                                                 \
-    void onAttribute(::Qor::AttributeId id) override {                                       \
-      if (id == ::Qor::kAllAttributes || id == ::Qor::kAllAttributesImmediate) {             \
-        Base::NotifieeConst::onAttribute(id);                                                \
-        LIST(QOR_D_ALL_A, QOR_D_ALL_R, QOR_D_ALL_V)                                          \
-        return;                                                                              \
-      }                                                                                      \
-      switch (id) {                                                                          \
-        LIST(QOR_D_CASE_A, QOR_D_CASE_R, QOR_D_CASE_V)                                       \
-        default:                                                                             \
-          Base::NotifieeConst::onAttribute(id);                                              \
-      }                                                                                      \
-    }                                                                                        \
-                                                                                             \
-   protected:                                                                                \
-    ::Qor::Notifier const* narrowNotifier(::Qor::PtrInterface const* p) const override {     \
-      return dynamic_cast<Type const*>(p);                                                   \
-    }                                                                                        \
-  };                                                                                         \
-  class Notifiee : public NotifieeConst {                                                    \
-   public:                                                                                   \
-    ::Qor::Ptr<Type> notifier() const {                                                      \
-      return const_cast<Type*>(static_cast<Type const*>(this->notifierBase()));              \
-    }                                                                                        \
-  };                                                                                         \
-                                                                                             \
- private:                                                                                    \
-  LIST(QOR_D_MEM_A, QOR_D_MEM_R, QOR_D_MEM_V)                                                \
-                                                                                             \
+    LIST(QOR_D_ON_A, QOR_D_ON_R, QOR_D_ON_V)                                                   \
+    void onAttribute(::Qor::AttributeId id) override {                                         \
+      if (id == ::Qor::kAllAttributes || id == ::Qor::kAllAttributesImmediate) {               \
+        Base::NotifieeConst::onAttribute(id);                                                  \
+        LIST(QOR_D_ALL_A, QOR_D_ALL_R, QOR_D_ALL_V)                                            \
+        return;                                                                                \
+      }                                                                                        \
+      switch (id) {                                                                            \
+        LIST(QOR_D_CASE_A, QOR_D_CASE_R, QOR_D_CASE_V)                                         \
+        default:                                                                               \
+          Base::NotifieeConst::onAttribute(id);                                                \
+      }                                                                                        \
+    }                                                                                          \
+                                                                                               \
+   protected:                                                                                  \
+    ::Qor::Notifier const* narrowNotifier(::Qor::PtrInterface const* p) const override {       \
+      return dynamic_cast<Type const*>(p);                                                     \
+    }                                                                                          \
+  };                                                                                           \
+  class Notifiee : public NotifieeConst {                                                      \
+   public:                                                                                     \
+    ::Qor::Ptr<Type> notifier() const {                                                        \
+      return const_cast<Type*>(static_cast<Type const*>(this->notifierBase()));                \
+    }                                                                                          \
+  };                                                                                           \
+                                                                                               \
+ private:                                                                                      \
+  LIST(QOR_D_MEM_A, QOR_D_MEM_R, QOR_D_MEM_V)                                                  \
+                                                                                               \
  public:

@@ -61,9 +61,7 @@ void TraceFacility::enabledMaskIs(std::uint32_t mask) {
   refresh();
 }
 
-void TraceFacility::refresh() {
-  activeMask_ = registry().coverage ? kAllLevels : enabledMask_;
-}
+void TraceFacility::refresh() { activeMask_ = registry().coverage ? kAllLevels : enabledMask_; }
 
 TraceFacility& traceFacility(String8 const& name) {
   Registry& r = registry();
@@ -132,12 +130,12 @@ void coverageStreamIs(std::ostream* os) {
   for (auto& [key, f] : r.facilities) f->refresh();
 }
 
-void traceHelper(TraceFacility const& facility, char const* tag, std::string const& text,
-                 int level, bool levelEnabled, char const* source, int line,
-                 char const* function) {
+void traceHelper(TraceFacility const& facility, char const* tag, std::string const& text, int level,
+                 bool levelEnabled, char const* source, int line, char const* function) {
   Registry& r = registry();
-  TraceRecord rec{facility.name().stringValue(), level, levelEnabled, text,
-                  source ? source : "", line, function ? function : ""};
+  TraceRecord rec{
+      facility.name().stringValue(), level, levelEnabled, text, source ? source : "", line,
+      function ? function : ""};
   if (r.coverage) *r.coverage << rec.facility << '/' << level << ' ' << text << '\n';
   if (!levelEnabled) return;
   if (r.sink) {

@@ -72,9 +72,8 @@ TraceSink traceSinkIs(TraceSink sink);
 // While set, every trace statement is traced and also written to `os`.
 void coverageStreamIs(std::ostream* os);
 
-void traceHelper(TraceFacility const& facility, char const* tag, std::string const& text,
-                 int level, bool levelEnabled, char const* source, int line,
-                 char const* function);
+void traceHelper(TraceFacility const& facility, char const* tag, std::string const& text, int level,
+                 bool levelEnabled, char const* source, int line, char const* function);
 
 // Collects trace records while it lives, and enables the facilities it is asked to.
 class TraceCapture {
@@ -99,12 +98,12 @@ class TraceCapture {
 
 }  // namespace Qor
 
-#define QOR_TRACE(facility, level, source, expr)                                        \
-  do {                                                                                  \
-    if (__builtin_expect((facility).isActive(level), 0)) {                              \
-      std::ostringstream qorTraceStream_;                                               \
-      qorTraceStream_ << expr;                                                          \
-      ::Qor::traceHelper((facility), "<unknown>", qorTraceStream_.str(), (level),       \
+#define QOR_TRACE(facility, level, source, expr)                                          \
+  do {                                                                                    \
+    if (__builtin_expect((facility).isActive(level), 0)) {                                \
+      std::ostringstream qorTraceStream_;                                                 \
+      qorTraceStream_ << expr;                                                            \
+      ::Qor::traceHelper((facility), "<unknown>", qorTraceStream_.str(), (level),         \
                          (facility).isLevelEnabled(level), (source), __LINE__, __func__); \
-    }                                                                                   \
+    }                                                                                     \
   } while (0)
