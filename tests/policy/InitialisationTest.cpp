@@ -186,7 +186,9 @@ TEST(Initialisation, StepsRunInOrder) {
     SCOPED_TRACE(steps[i]);
     std::size_t at = firstIndex(texts, steps[i]);
     ASSERT_LT(at, texts.size());
-    if (i > 0) EXPECT_GT(at, previous);
+    if (i > 0) {
+      EXPECT_GT(at, previous);
+    }
     previous = at;
   }
   // handleInitialized ends in the scan of the LED set.

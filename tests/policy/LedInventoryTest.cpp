@@ -39,7 +39,9 @@ std::vector<std::string> entryOrder(Chassis const& c) {
 // Every inventory LED of a known class has an entry, and no entry outlives its LED.
 void expectEntriesFollowInventory(Chassis const& c) {
   for (auto const& led : inventoryOrder(c)) {
-    if (c.ledHw->leds(led) && Lumivar::ledToDevice(led)) EXPECT_TRUE(c.system->ledHas(led)) << led;
+    if (c.ledHw->leds(led) && Lumivar::ledToDevice(led)) {
+      EXPECT_TRUE(c.system->ledHas(led)) << led;
+    }
   }
   for (auto const& led : entryOrder(c)) EXPECT_TRUE(c.ledHw->leds(led)) << led;
 }
@@ -80,7 +82,9 @@ TEST(LedInventory, NewLedGetsAnOffLightEntryBeforeItsClassHandlerRuns) {
     // No other class's handler.
     for (auto const& t : texts) {
       for (auto const& h : handlers) {
-        if (t.starts_with(h + " ")) EXPECT_EQ(t, k.handlerTrace);
+        if (t.starts_with(h + " ")) {
+          EXPECT_EQ(t, k.handlerTrace);
+        }
       }
     }
     EXPECT_NE(c.showsName(k.led), "default");  // displayed
@@ -215,7 +219,9 @@ TEST(LedInventory, RescanVisitsTheLedsOfItsMask) {
       visited.insert(led);
     }
     EXPECT_EQ(visited, k.visited);
-    if (k.mask == 0) EXPECT_EQ(trace.texts().size(), 1u);
+    if (k.mask == 0) {
+      EXPECT_EQ(trace.texts().size(), 1u);
+    }
   }
 }
 
@@ -298,7 +304,9 @@ TEST(LedInventory, RescanSurvivesTheInventoryChangingUnderIt) {
   EXPECT_EQ(seen.count(ahead), 0u);
   EXPECT_EQ(seen[behind], 1);
   for (std::size_t i = 2; i < order.size(); ++i) {
-    if (order[i] != ahead) EXPECT_EQ(seen[order[i]], 1) << order[i];
+    if (order[i] != ahead) {
+      EXPECT_EQ(seen[order[i]], 1) << order[i];
+    }
   }
   EXPECT_GE(seen["Status9"], 1);
   expectEntriesFollowInventory(c);
@@ -326,7 +334,9 @@ TEST(LedInventory, SetScanSurvivesEntriesDeletedAndAddedUnderIt) {
   auto seen = added(trace);
   EXPECT_EQ(seen.count(ahead), 0u);
   for (auto const& led : order) {
-    if (led != ahead) EXPECT_EQ(seen[led], 1) << led;
+    if (led != ahead) {
+      EXPECT_EQ(seen[led], 1) << led;
+    }
   }
   expectEntriesFollowInventory(c);
   EXPECT_EQ(c.system->ledCount(), 9u);
