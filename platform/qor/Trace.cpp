@@ -11,7 +11,7 @@ namespace {
 
 struct Registry {
   std::map<std::string, std::unique_ptr<TraceFacility>> facilities;
-  // Specs applied so far, so that facilities created later still see them.
+  // Settings applied so far, so that facilities created later still see them.
   std::vector<std::pair<std::string, std::uint32_t>> rules;
   TraceSink sink;
   std::ostream* coverage = nullptr;
@@ -81,16 +81,16 @@ TraceFacility& traceFacility(String8 const& name) {
   return *slot;
 }
 
-bool traceEnable(std::string const& spec, std::string* error) {
+bool traceEnable(std::string const& setting, std::string* error) {
   std::vector<std::pair<std::string, std::uint32_t>> parsed;
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    std::size_t end = spec.find(',', start);
-    if (end == std::string::npos) end = spec.size();
-    std::string item = spec.substr(start, end - start);
+  while (start <= setting.size()) {
+    std::size_t end = setting.find(',', start);
+    if (end == std::string::npos) end = setting.size();
+    std::string item = setting.substr(start, end - start);
     start = end + 1;
     if (item.empty()) {
-      if (error) *error = "empty item in trace spec '" + spec + "'";
+      if (error) *error = "empty item in trace setting '" + setting + "'";
       return false;
     }
     std::size_t slash = item.find('/');
@@ -102,7 +102,7 @@ bool traceEnable(std::string const& spec, std::string* error) {
       return false;
     }
     parsed.emplace_back(name, mask);
-    if (end == spec.size()) break;
+    if (end == setting.size()) break;
   }
   Registry& r = registry();
   for (auto const& [name, mask] : parsed) {
@@ -146,10 +146,10 @@ void traceHelper(TraceFacility const& facility, char const* tag, std::string con
   }
 }
 
-TraceCapture::TraceCapture(std::string const& spec) {
+TraceCapture::TraceCapture(std::string const& setting) {
   for (auto& [key, f] : registry().facilities) savedMasks_.emplace_back(f.get(), f->enabledMask());
   previous_ = traceSinkIs([this](TraceRecord const& rec) { records_.push_back(rec); });
-  traceEnable(spec);
+  traceEnable(setting);
 }
 
 TraceCapture::~TraceCapture() {

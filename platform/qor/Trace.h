@@ -10,7 +10,7 @@
 // stream is set, every statement is traced (with levelEnabled false when its level is off).
 //
 // Enabling: Qor::traceEnable("Lumivar/0-9,Kelm/3") or the environment variable QOR_TRACE with
-// the same syntax, read when a facility is first created. A spec is a comma-separated list of
+// the same syntax, read when a facility is first created. A setting is a comma-separated list of
 // FACILITY[/LEVELS]; LEVELS is a comma-free list of digits and ranges joined by '+'
 // ("0-3+9"); no LEVELS means all levels; FACILITY "*" means every facility. "FACILITY/-"
 // switches a facility off.
@@ -50,8 +50,8 @@ class TraceFacility {
 // The facility named `name`, created on first use; the same object ever after.
 TraceFacility& traceFacility(String8 const& name);
 
-// Applies a trace spec (syntax above). Returns false, changing nothing, for a malformed spec.
-bool traceEnable(std::string const& spec, std::string* error = nullptr);
+// Applies a trace setting (syntax above). Returns false, changing nothing, when it is malformed.
+bool traceEnable(std::string const& setting, std::string* error = nullptr);
 // Switches every facility off.
 void traceDisableAll();
 
@@ -78,7 +78,7 @@ void traceHelper(TraceFacility const& facility, char const* tag, std::string con
 // Collects trace records while it lives, and enables the facilities it is asked to.
 class TraceCapture {
  public:
-  explicit TraceCapture(std::string const& spec = "*");
+  explicit TraceCapture(std::string const& setting = "*");
   ~TraceCapture();
   TraceCapture(TraceCapture const&) = delete;
   TraceCapture& operator=(TraceCapture const&) = delete;

@@ -23,7 +23,7 @@ TEST(Trace, EnablingSyntax) {
   Qor::TraceFacility& f = Qor::traceFacility("QorTestF");
   Qor::TraceFacility& g = Qor::traceFacility("QorTestG");
   struct Case {
-    char const* spec;
+    char const* setting;
     std::uint32_t f, g;
   };
   Case const cases[] = {
@@ -42,19 +42,19 @@ TEST(Trace, EnablingSyntax) {
       {"QorTestOther/3", 0, 0},
   };
   for (auto const& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.setting);
     Qor::TraceCapture capture("QorTestNone/-");
     std::string error;
-    EXPECT_TRUE(Qor::traceEnable(c.spec, &error)) << error;
+    EXPECT_TRUE(Qor::traceEnable(c.setting, &error)) << error;
     EXPECT_EQ(f.enabledMask(), c.f);
     EXPECT_EQ(g.enabledMask(), c.g);
     for (int l = 0; l <= 9; ++l) EXPECT_EQ(f.isActive(l), ((c.f >> l) & 1) != 0) << "level " << l;
   }
 }
 
-TEST(Trace, MalformedSpecsChangeNothing) {
+TEST(Trace, MalformedSettingsChangeNothing) {
   Qor::TraceFacility& f = Qor::traceFacility("QorTestF");
-  char const* const specs[] = {
+  char const* const settings[] = {
       "",
       "QorTestF/",
       "/3",
@@ -70,18 +70,18 @@ TEST(Trace, MalformedSpecsChangeNothing) {
       "QorTestF,",
       "QorTestG/1,QorTestF/x",
   };
-  for (char const* spec : specs) {
-    SCOPED_TRACE(spec);
+  for (char const* setting : settings) {
+    SCOPED_TRACE(setting);
     Qor::TraceCapture capture("QorTestF/6");
     std::string error;
-    EXPECT_FALSE(Qor::traceEnable(spec, &error));
+    EXPECT_FALSE(Qor::traceEnable(setting, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(f.enabledMask(), levels({6}));
     EXPECT_EQ(Qor::traceFacility("QorTestG").enabledMask(), 0u);
   }
 }
 
-TEST(Trace, SpecAppliesToFacilitiesCreatedLater) {
+TEST(Trace, SettingAppliesToFacilitiesCreatedLater) {
   Qor::TraceCapture capture("QorTestLate/4");
   EXPECT_EQ(Qor::traceFacility("QorTestLate").enabledMask(), levels({4}));
   EXPECT_EQ(&Qor::traceFacility("QorTestLate"), &Qor::traceFacility("QorTestLate"));
