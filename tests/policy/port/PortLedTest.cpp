@@ -1,0 +1,578 @@
+// Port LEDs through the state machine: the handlers of the port reactors, the evaluation of
+// one port LED, and how the port collections follow the platform.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/qor/Trace.h"
+#include "policy/LumivarUtils.h"
+#include "policy/Palette.h"
+#include "policy/PolicyStateMachine.h"
+#include "tests/support/Chassis.h"
+
+namespace Lumivar {
+namespace {
+
+using Hardware::Phy::DiagsMode;
+using Hardware::Phy::diagsModeLoopback;
+using Hardware::Phy::diagsModeNone;
+using Hardware::Phy::diagsModePrbs;
+using Interface::linkDown;
+using Interface::linkUp;
+using Strings = std::vector<std::string>;
+
+Vemo::IntfId intf(char const* name) { return Vemo::IntfId(name); }
+
+// A setting no handler writes: an entry that still holds it was not rewritten.
+Led::LightSetting const kMarker = [] {
+  Led::LightSetting s;
+  s.stateCode = 777;
+  return s;
+}();
+
+// The palette entry whose current value `s` holds, "marker", "default", "-" or "absent".
+std::string nameOf(Led::LightSetting const* s) {
+  if (!s) return "absent";
+  if (*s == kMarker) return "marker";
+  if (*s == Led::LightSetting{}) return "default";
+  for (auto const& e : kPalette)
+    if (*e.entry == *s) return std::string(e.name);
+  return "-";
+}
+
+// Gives every palette entry a value of its own: several entries share values otherwise
+// (portOffLight and offLight, portDisabledLight and portLinkDownLight).
+void distinctPalette() {
+  std::uint32_t code = 1000;
+  for (auto const& e : kPalette) {
+    *e.entry = e.value;
+    e.entry->stateCode = code++;
+  }
+}
+
+// A chassis whose palette entries are told apart by value once it runs.
+struct PortChassis : Test::Chassis {
+  ~PortChassis() { paletteFill(); }
+  // Starts the state machine, then evaluates the port LEDs again with the distinct values.
+  PolicyStateMachine& run() {
+    PolicyStateMachine& m = start();
+    distinctPalette();
+    m.doRescanLeds(devEthernet);
+    return m;
+  }
+  // The "system" entry of the LED, and what its hardware LED shows.
+  std::string entry(char const* led) const { return nameOf(system->led(led)); }
+  std::string hw(char const* led) const {
+    auto s = shows(led);
+    return s ? nameOf(&*s) : "absent";
+  }
+  void mark(char const* led) { system->ledIs(led, kMarker); }
+};
+
+// The level-9 texts of the agent's facility, in order.
+Strings handlerTexts(Qor::TraceCapture const& t) {
+  Strings out;
+  for (auto const& r : t.records())
+    if (r.facility == "Lumivar" && r.level == 9) out.push_back(r.text);
+  return out;
+}
+// Those of them that begin with one of the port handlers' names.
+Strings portTexts(Qor::TraceCapture const& t) {
+  Strings out;
+  for (auto const& s : handlerTexts(t))
+    if (s.starts_with("handlePortLed") || s.starts_with("handleLinkStatus") ||
+        s.starts_with("handlePortEnabled") || s.starts_with("handleDiagsMode"))
+      out.push_back(s);
+  return out;
+}
+
+// --- The three handlers and initialisation ------------------------------------------------------
+
+TEST(PortHandlers, DoNothingBeforeInitialisationAndRewriteTheLedAfter) {
+  struct Case {
+    char const* name;
+    std::function<void(PortChassis&)> change;
+    Strings traces;  // after initialisation
+    char const* shows;
+  };
+  Case const cases[] = {
+      {"link status",
+       [](PortChassis& c) { c.status("Ethernet1", linkDown); },
+       {"handleLinkStatus Ethernet1", "handlePortLed Ethernet1"},
+       "portLinkDownLight"},
+      {"enabled state",
+       [](PortChassis& c) { c.config("Ethernet1", false); },
+       {"handlePortEnabled Ethernet1 0", "handlePortLed Ethernet1"},
+       "portDisabledLight"},
+      {"diagnostics mode",
+       [](PortChassis& c) { c.phy("Phy1", "Ethernet1", diagsModePrbs); },
+       {"handleDiagsMode Phy1 diagsModePrbs", "handlePortLed Ethernet1"},
+       "portDiagsLight"},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortChassis c;
+    c.led("Ethernet1");
+    c.port("Ethernet1", true, linkUp);
+    c.phy("Phy1", "Ethernet1");
+    auto& sm = c.build();
+    c.mark("Ethernet1");  // an entry of the test's own: the inventory has not run yet
+    {
+      Qor::TraceCapture trace;
+      k.change(c);
+      EXPECT_EQ(handlerTexts(trace), Strings{});
+      EXPECT_EQ(c.entry("Ethernet1"), "marker");
+      EXPECT_EQ(c.hw("Ethernet1"), "default");
+      EXPECT_EQ(sm.diagsModeEntries().map().size(), 0u);
+    }
+
+    // Back to the same start, initialised this time.
+    c.port("Ethernet1", true, linkUp);
+    c.phy("Phy1", "Ethernet1");
+    c.run();
+    EXPECT_EQ(c.hw("Ethernet1"), "portLinkUpLight");
+    Qor::TraceCapture trace;
+    k.change(c);
+    EXPECT_EQ(portTexts(trace), k.traces);
+    EXPECT_EQ(c.entry("Ethernet1"), k.shows);
+    EXPECT_EQ(c.hw("Ethernet1"), k.shows);
+  }
+}
+
+TEST(PortHandlers, OnlyTheWatchedAttributeRewritesTheLed) {
+  struct Case {
+    char const* name;
+    std::function<void(PortChassis&)> change;
+    Strings traces;
+    char const* shows;
+  };
+  auto config = [](PortChassis& c) { return c.portConfigDir->intfConfig(intf("Ethernet1")); };
+  auto status = [](PortChassis& c) { return c.portStatusDir->intfStatus(intf("Ethernet1")); };
+  Case const cases[] = {
+      {"enabledStateLocal to shutdown",
+       [&](PortChassis& c) { config(c)->enabledStateLocalIs(Interface::shutdown); },
+       {"handlePortEnabled Ethernet1 0", "handlePortLed Ethernet1"},
+       "portDisabledLight"},
+      {"enabledStateLocal to unknown",
+       [&](PortChassis& c) { config(c)->enabledStateLocalIs(Interface::enabledStateUnknown); },
+       {"handlePortEnabled Ethernet1 0", "handlePortLed Ethernet1"},
+       "portDisabledLight"},
+      {"description", [&](PortChassis& c) { config(c)->descriptionIs("uplink"); }, {}, "marker"},
+      {"mtu", [&](PortChassis& c) { config(c)->mtuIs(9000); }, {}, "marker"},
+      {"speedLocal", [&](PortChassis& c) { config(c)->speedLocalIs(100000); }, {}, "marker"},
+      {"linkStatus to down",
+       [&](PortChassis& c) { status(c)->linkStatusIs(linkDown); },
+       {"handleLinkStatus Ethernet1", "handlePortLed Ethernet1"},
+       "portLinkDownLight"},
+      {"linkStatus to a value the decision does not know",
+       [&](PortChassis& c) { status(c)->linkStatusIs(static_cast<Interface::LinkStatus>(3)); },
+       {"handleLinkStatus Ethernet1", "handlePortLed Ethernet1"},
+       "marker"},
+      {"linkDownDark", [&](PortChassis& c) { status(c)->linkDownDarkIs(1); }, {}, "marker"},
+      {"operStatus", [&](PortChassis& c) { status(c)->operStatusIs(2); }, {}, "marker"},
+      {"speed", [&](PortChassis& c) { status(c)->speedIs(25000); }, {}, "marker"},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortChassis c;
+    c.led("Ethernet1");
+    c.port("Ethernet1", true, linkUp);
+    c.run();
+    c.mark("Ethernet1");
+    Qor::TraceCapture trace;
+    k.change(c);
+    EXPECT_EQ(portTexts(trace), k.traces);
+    EXPECT_EQ(c.entry("Ethernet1"), k.shows);
+    EXPECT_EQ(c.hw("Ethernet1"), k.shows);
+  }
+}
+
+TEST(PortHandlers, EvaluationTracesUnderItsOwnNameAndLinkStatesFollowOneAnother) {
+  PortChassis c;
+  c.led("Ethernet1");
+  c.port("Ethernet1", true, linkUp);
+  c.run();
+  Qor::TraceCapture trace;
+  struct Step {
+    Interface::LinkStatus link;
+    bool dark;
+    char const* shows;
+  };
+  // linkDownDark is read at the next link change; changing it alone evaluates nothing.
+  Step const steps[] = {{linkDown, false, "portLinkDownLight"},
+                        {linkUp, true, "portLinkUpLight"},
+                        {linkDown, true, "portOffLight"},
+                        {Interface::linkUnknown, true, "portOffLight"},
+                        {linkDown, false, "portLinkDownLight"},
+                        {static_cast<Interface::LinkStatus>(7), false, "portLinkDownLight"},
+                        {linkUp, false, "portLinkUpLight"}};
+  for (auto const& s : steps) {
+    c.status("Ethernet1", s.link, s.dark);
+    EXPECT_EQ(c.hw("Ethernet1"), s.shows) << s.link << " dark " << s.dark;
+  }
+  std::size_t evaluations = 0;
+  for (auto const& r : trace.records()) {
+    if (r.text != "handlePortLed Ethernet1") continue;
+    ++evaluations;
+    EXPECT_EQ(r.function, "handlePortLed");
+    EXPECT_EQ(r.source, "Lumivar2");
+  }
+  EXPECT_EQ(evaluations, std::size(steps));
+}
+
+// --- Diagnostics mode --------------------------------------------------------------------------
+
+TEST(PortDiagnostics, KeyedByTheInterfaceShownEvenWithoutConfigAndUndoneByModeZero) {
+  PortChassis c;
+  c.led("Ethernet1");
+  c.status("Ethernet1", linkUp);  // no interface config
+  c.phy("PhyA", "Ethernet1");
+  auto& sm = c.run();
+  EXPECT_EQ(c.hw("Ethernet1"), "offLight");
+
+  Qor::TraceCapture trace;
+  c.phy("PhyA", "Ethernet1", diagsModeLoopback);
+  EXPECT_EQ(portTexts(trace),
+            (Strings{"handleDiagsMode PhyA diagsModeLoopback", "handlePortLed Ethernet1"}));
+  ASSERT_TRUE(sm.diagsMode("Ethernet1"));
+  EXPECT_EQ(*sm.diagsMode("Ethernet1"), diagsModeLoopback);
+  EXPECT_FALSE(sm.diagsMode("PhyA")) << "the PHY's own name is no key";
+  EXPECT_EQ(c.hw("Ethernet1"), "portDiagsLight");
+
+  // A disabled interface appearing, and then changing, does not end the diagnostics light.
+  c.config("Ethernet1", true);
+  c.config("Ethernet1", false);
+  EXPECT_EQ(c.hw("Ethernet1"), "portDiagsLight");
+
+  trace.clear();
+  c.phy("PhyA", "Ethernet1", diagsModeNone);
+  EXPECT_EQ(portTexts(trace),
+            (Strings{"handleDiagsMode PhyA diagsModeNone", "handlePortLed Ethernet1"}));
+  ASSERT_TRUE(sm.diagsMode("Ethernet1"));
+  EXPECT_EQ(*sm.diagsMode("Ethernet1"), diagsModeNone) << "the entry is kept, at 0";
+  EXPECT_EQ(c.hw("Ethernet1"), "portDisabledLight");
+}
+
+TEST(PortDiagnostics, AModeIsRecordedOnlyWhenNotifiedAfterInitialisation) {
+  PortChassis c;
+  c.led("Ethernet1");
+  c.led("Ethernet2");
+  c.port("Ethernet1", true, linkUp);
+  c.port("Ethernet2", true, linkUp);
+  c.phy("PhyA", "Ethernet1", diagsModeLoopback);  // in diagnostics from before the start
+  auto& sm = c.run();
+  EXPECT_EQ(sm.diagsModeEntries().map().size(), 0u);
+  EXPECT_EQ(c.hw("Ethernet1"), "portLinkUpLight");
+
+  c.phy("PhyB", "Ethernet2", diagsModePrbs);  // a new PHY, already in diagnostics
+  EXPECT_TRUE(sm.phyStatus("PhyB"));
+  EXPECT_EQ(sm.diagsModeEntries().map().size(), 0u);
+  EXPECT_EQ(c.hw("Ethernet2"), "portLinkUpLight");
+
+  c.phy("PhyA", "Ethernet1", diagsModePrbs);
+  c.phy("PhyB", "Ethernet2", diagsModeLoopback);
+  EXPECT_EQ(c.hw("Ethernet1"), "portDiagsLight");
+  EXPECT_EQ(c.hw("Ethernet2"), "portDiagsLight");
+}
+
+TEST(PortDiagnostics, APhyLeavingTheDirectoryKeepsItsEntry) {
+  PortChassis c;
+  c.led("Ethernet1");
+  c.port("Ethernet1", true, linkUp);
+  auto phy = c.phy("PhyA", "Ethernet1");
+  auto& sm = c.run();
+  c.phy("PhyA", "Ethernet1", diagsModeLoopback);
+
+  Qor::TraceCapture trace;
+  c.phys->statusDel("PhyA");
+  EXPECT_FALSE(sm.phyStatus("PhyA"));
+  EXPECT_EQ(portTexts(trace), Strings{}) << "removal evaluates nothing";
+  ASSERT_TRUE(sm.diagsMode("Ethernet1"));
+  EXPECT_EQ(*sm.diagsMode("Ethernet1"), diagsModeLoopback);
+
+  phy->diagsModeIs(diagsModeNone);  // no longer watched
+  EXPECT_EQ(*sm.diagsMode("Ethernet1"), diagsModeLoopback);
+  c.status("Ethernet1", linkDown);
+  sm.doRescanLeds(devEthernet);
+  EXPECT_EQ(c.hw("Ethernet1"), "portDiagsLight");
+}
+
+TEST(PortDiagnostics, APhyWithoutInterfaceRecordsNothingAndWritesNoLed) {
+  PortChassis c;
+  c.led("Ethernet1");
+  c.port("Ethernet1", true, linkUp);
+  Qor::Ptr<Hardware::Phy::PhyStatus> orphan = new Hardware::Phy::PhyStatus("PhyB");
+  c.phys->statusIs(orphan);
+  auto& sm = c.run();
+  ASSERT_TRUE(sm.phyStatus("PhyB"));
+
+  Qor::TraceCapture trace;
+  orphan->diagsModeIs(diagsModeLoopback);
+  EXPECT_EQ(portTexts(trace), Strings{"handleDiagsMode PhyB diagsModeLoopback"});
+  EXPECT_EQ(sm.diagsModeEntries().map().size(), 0u);
+  EXPECT_EQ(c.entry("Ethernet1"), "portLinkUpLight");
+  EXPECT_EQ(c.system->ledCount(), 1u);
+}
+
+// --- Objects replaced, re-announced and removed -------------------------------------------------
+
+TEST(PortCollections, AReplacedObjectRunsItsHandlerOnceTheSameObjectNothing) {
+  struct Case {
+    char const* name;
+    std::function<void(PortChassis&)> replace;
+    std::function<void(PortChassis&)> reannounce;
+    Strings traces;
+    char const* shows;
+  };
+  Case const cases[] = {
+      {"interface status",
+       [](PortChassis& c) {
+         Qor::Ptr<Interface::EthPhyIntfStatus> s =
+             new Interface::EthPhyIntfStatus(intf("Ethernet1"));
+         s->linkStatusIs(linkDown);
+         c.portStatusDir->intfStatusIs(s);
+       },
+       [](PortChassis& c) {
+         c.sm->portStatusIs(c.portStatusDir->intfStatus(intf("Ethernet1")));
+         c.sm->portStatusDirReactor()->onIntfStatus(intf("Ethernet1"));
+         c.sm->portStatusDirReactor()->onIntfStatusqorImmediate();
+       },
+       {"handleLinkStatus Ethernet1", "handlePortLed Ethernet1"},
+       "portLinkDownLight"},
+      {"interface config",
+       [](PortChassis& c) {
+         Qor::Ptr<Interface::EthPhyIntfConfig> k =
+             new Interface::EthPhyIntfConfig(intf("Ethernet1"));
+         k->enabledStateLocalIs(Interface::shutdown);
+         c.portConfigDir->intfConfigIs(k);
+       },
+       [](PortChassis& c) {
+         c.sm->portConfigIs(c.portConfigDir->intfConfig(intf("Ethernet1")));
+         c.sm->portConfigDirReactor()->onIntfConfig(intf("Ethernet1"));
+         c.sm->portConfigDirReactor()->onIntfConfigqorImmediate();
+       },
+       {"handlePortEnabled Ethernet1 0", "handlePortLed Ethernet1"},
+       "portDisabledLight"},
+      {"PHY status",
+       [](PortChassis& c) {
+         Qor::Ptr<Hardware::Phy::PhyStatus> p = new Hardware::Phy::PhyStatus("PhyA");
+         p->intfIs(c.portConfigDir->intfConfig(intf("Ethernet1")));
+         p->diagsModeIs(diagsModeLoopback);
+         c.phys->statusIs(p);
+       },
+       [](PortChassis& c) {
+         c.sm->phyStatusIs(c.phys->status("PhyA"));
+         c.sm->phyStatusDirReactor()->onStatus("PhyA");
+         c.sm->phyStatusDirReactor()->onStatusqorImmediate();
+       },
+       {"handleDiagsMode PhyA diagsModeLoopback", "handlePortLed Ethernet1"},
+       "portDiagsLight"},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortChassis c;
+    c.led("Ethernet1");
+    c.port("Ethernet1", true, linkUp);
+    c.phy("PhyA", "Ethernet1");
+    auto& sm = c.run();
+    auto const reactors = [&] {
+      return Strings{std::to_string(sm.portConfigReactors().size()),
+                     std::to_string(sm.portStatusReactors().size()),
+                     std::to_string(sm.phyStatusReactors().size())};
+    };
+    Strings const one = {"1", "1", "1"};
+
+    Qor::TraceCapture trace;
+    k.replace(c);
+    EXPECT_EQ(portTexts(trace), k.traces);
+    EXPECT_EQ(c.hw("Ethernet1"), k.shows);
+    EXPECT_EQ(reactors(), one);
+
+    c.mark("Ethernet1");
+    trace.clear();
+    k.reannounce(c);
+    EXPECT_EQ(portTexts(trace), Strings{});
+    EXPECT_EQ(c.entry("Ethernet1"), "marker");
+    EXPECT_EQ(reactors(), one);
+  }
+}
+
+TEST(PortCollections, ARemovedInterfaceLosesItsReactorAndItsLedKeepsItsSetting) {
+  struct Case {
+    char const* name;
+    std::function<void(PortChassis&)> remove;
+    std::function<std::size_t(PolicyStateMachine&)> reactors;
+    std::function<void(Interface::EthPhyIntfConfig&, Interface::EthPhyIntfStatus&)> changeRemoved;
+  };
+  Case const cases[] = {
+      {"from the status directory",
+       [](PortChassis& c) { c.portStatusDir->intfStatusDel(intf("Ethernet1")); },
+       [](PolicyStateMachine& sm) { return sm.portStatusReactors().size(); },
+       [](auto&, auto& status) { status.linkStatusIs(linkDown); }},
+      {"from the config directory",
+       [](PortChassis& c) { c.portConfigDir->intfConfigDel(intf("Ethernet1")); },
+       [](PolicyStateMachine& sm) { return sm.portConfigReactors().size(); },
+       [](auto& config, auto&) { config.enabledStateLocalIs(Interface::shutdown); }},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortChassis c;
+    c.led("Ethernet1");
+    auto config = c.config("Ethernet1", true);
+    auto status = c.status("Ethernet1", linkUp);
+    auto& sm = c.run();
+    ASSERT_EQ(k.reactors(sm), 1u);
+
+    Qor::TraceCapture trace;
+    k.remove(c);
+    EXPECT_EQ(k.reactors(sm), 0u);
+    EXPECT_EQ(portTexts(trace), Strings{});
+    EXPECT_EQ(c.hw("Ethernet1"), "portLinkUpLight");
+
+    // The removed object is no longer heard; the LED changes at its next evaluation.
+    k.changeRemoved(*config, *status);
+    EXPECT_EQ(portTexts(trace), Strings{});
+    EXPECT_EQ(c.hw("Ethernet1"), "portLinkUpLight");
+    sm.doRescanLeds(devEthernet);
+    EXPECT_EQ(c.hw("Ethernet1"), "offLight");
+  }
+}
+
+TEST(PortCollections, ResynchronisationSetsEveryPresentObjectThenDeletesTheLost) {
+  using Dir = Interface::AllEthPhyIntfStatusDir;
+  // Loses Ethernet1 and Ethernet2, gains Ethernet5, and replaces the object of Ethernet3.
+  auto change = [](Dir& dir) {
+    dir.intfStatusDel(intf("Ethernet1"));
+    dir.intfStatusDel(intf("Ethernet2"));
+    for (char const* name : {"Ethernet3", "Ethernet5"}) {
+      Qor::Ptr<Interface::EthPhyIntfStatus> s = new Interface::EthPhyIntfStatus(intf(name));
+      s->linkStatusIs(linkDown);
+      dir.intfStatusIs(s);
+    }
+  };
+  struct Case {
+    char const* name;
+    std::function<void(PortChassis&)> resynchronise;
+  };
+  Case const cases[] = {
+      {"whole-collection notification",
+       [&](PortChassis& c) {
+         c.sm->hasNotificationActiveIs(false);
+         change(*c.portStatusDir);
+         c.sm->hasNotificationActiveIs(true);
+         c.sm->portStatusDirReactor()->onIntfStatusqorImmediate();
+       }},
+      {"a new directory",
+       [&](PortChassis& c) {
+         Qor::Ptr<Dir> next = new Dir("all");
+         for (auto it = c.portStatusDir->intfStatusMap().begin(); it; ++it)
+           next->intfStatusIs(it->value());
+         change(*next);
+         c.sm->portStatusDirIs(next);
+         c.portStatusDir = next;
+       }},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortChassis c;
+    char const* const names[] = {"Ethernet1", "Ethernet2", "Ethernet3", "Ethernet4", "Ethernet5"};
+    for (char const* name : names) c.led(name);
+    for (int i = 0; i < 4; ++i) c.port(names[i], true, linkUp);
+    auto& sm = c.run();
+    auto* kept = sm.portStatusReactors().find(intf("Ethernet4"));
+    auto* repointed = sm.portStatusReactors().find(intf("Ethernet3"));
+
+    bool lostStillThere = false;
+    Lumivar::Test::TraceProbe probe("handleLinkStatus Ethernet3", [&] {
+      lostStillThere = sm.portStatus(intf("Ethernet1")) && sm.portStatus(intf("Ethernet2"));
+    });
+    k.resynchronise(c);
+    EXPECT_EQ(probe.hits(), 1);
+    EXPECT_TRUE(lostStillThere) << "every setter runs before the first deleter";
+    EXPECT_EQ(portTexts(probe.capture()),
+              (Strings{"handleLinkStatus Ethernet3", "handlePortLed Ethernet3"}))
+        << "creating and deleting reactors evaluates nothing";
+
+    EXPECT_EQ(sm.portStatusReactors().size(), 3u);
+    EXPECT_FALSE(sm.portStatus(intf("Ethernet1")));
+    EXPECT_FALSE(sm.portStatus(intf("Ethernet2")));
+    EXPECT_EQ(sm.portStatusReactors().find(intf("Ethernet4")), kept);
+    EXPECT_EQ(sm.portStatusReactors().find(intf("Ethernet3")), repointed);
+    EXPECT_EQ(sm.portStatus(intf("Ethernet3")), c.portStatusDir->intfStatus(intf("Ethernet3")));
+    ASSERT_TRUE(sm.portStatus(intf("Ethernet5")));
+    Strings shown;
+    for (char const* name : names) shown.push_back(c.hw(name));
+    EXPECT_EQ(shown, (Strings{"portLinkUpLight", "portLinkUpLight", "portLinkDownLight",
+                              "portLinkUpLight", "offLight"}));
+
+    // The new reactor hears its object from now on.
+    c.status("Ethernet5", linkDown);
+    EXPECT_EQ(c.hw("Ethernet5"), "offLight") << "no config: the link does not matter";
+    c.config("Ethernet5", true);
+    sm.handlePortLed("Ethernet5");
+    EXPECT_EQ(c.hw("Ethernet5"), "portLinkDownLight");
+  }
+}
+
+// --- Evaluation without an entry or without an input -------------------------------------------
+
+TEST(PortLed, AnLedWithoutSystemEntryReceivesNothing) {
+  PortChassis c;
+  c.led("Ethernet1");
+  c.port("Ethernet1", true, linkUp);
+  c.port("Ethernet9", true, linkUp);  // an interface whose LED is not in the inventory
+  c.phy("Phy9", "Ethernet9");
+  auto& sm = c.run();
+  std::size_t const entries = c.system->ledCount();
+
+  Qor::TraceCapture trace;
+  c.status("Ethernet9", linkDown);
+  c.config("Ethernet9", false);
+  c.phy("Phy9", "Ethernet9", diagsModeLoopback);
+  sm.handlePortLed("Ethernet9");
+  EXPECT_EQ(portTexts(trace), (Strings{"handleLinkStatus Ethernet9", "handlePortLed Ethernet9",
+                                       "handlePortEnabled Ethernet9 0", "handlePortLed Ethernet9",
+                                       "handleDiagsMode Phy9 diagsModeLoopback",
+                                       "handlePortLed Ethernet9", "handlePortLed Ethernet9"}));
+  EXPECT_EQ(c.entry("Ethernet9"), "absent");
+  EXPECT_EQ(c.hw("Ethernet9"), "absent");
+  EXPECT_EQ(c.system->ledCount(), entries);
+  EXPECT_EQ(c.hw("Ethernet1"), "portLinkUpLight");
+}
+
+// The state machine relies on its directory inputs; without one the port shows what it shows
+// for an interface that is not there.
+TEST(PortLed, AMissingDirectoryInputCountsAsAMissingInterface) {
+  struct Case {
+    char const* name;
+    std::function<void(PolicyStateMachine&)> dropInput;
+  };
+  Case const cases[] = {
+      {"config directory", [](PolicyStateMachine& sm) { sm.portConfigDirIs(nullptr); }},
+      {"status directory", [](PolicyStateMachine& sm) { sm.portStatusDirIs(nullptr); }},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortChassis c;
+    c.led("Ethernet1");
+    c.led("Ethernet2");
+    c.port("Ethernet1", true, linkUp);
+    c.port("Ethernet2", true, linkUp);
+    c.phy("Phy2", "Ethernet2");
+    auto& sm = c.run();
+    k.dropInput(sm);
+    EXPECT_EQ(c.hw("Ethernet1"), "portLinkUpLight") << "dropping an input evaluates nothing";
+
+    sm.handlePortLed("Ethernet1");
+    EXPECT_EQ(c.hw("Ethernet1"), "offLight");
+    c.port("Ethernet2", false, linkDown);  // the entry reactors are still there
+    EXPECT_EQ(c.hw("Ethernet2"), "offLight");
+    c.phy("Phy2", "Ethernet2", diagsModePrbs);
+    EXPECT_EQ(c.hw("Ethernet2"), "portDiagsLight");
+  }
+}
+
+}  // namespace
+}  // namespace Lumivar
