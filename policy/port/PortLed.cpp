@@ -51,6 +51,7 @@ void PolicyStateMachine::QorPortStatus::handleLinkStatus() {
   if (!sm || !sm->initialised()) return;
   // Held while the LED is written: the write notifies, and a notifiee may replace the object.
   Qor::Ptr<Watched> status = watched();
+  if (!status) return;
   LUMIVAR_TRACE(9, "handleLinkStatus " << status->intfId());
   port::handlePortLed(*sm, status->intfId().stringValue(), &status->intfId());
 }
@@ -59,6 +60,7 @@ void PolicyStateMachine::QorPortConfig::handlePortEnabled() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
   Qor::Ptr<Watched> config = watched();
+  if (!config) return;
   LUMIVAR_TRACE(9, "handlePortEnabled " << config->intfId() << " " << config->enabled());
   port::handlePortLed(*sm, config->intfId().stringValue(), &config->intfId());
 }
@@ -69,6 +71,7 @@ void PolicyStateMachine::QorPhyStatus::handleDiagsMode() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
   Qor::Ptr<Watched> phy = watched();
+  if (!phy) return;
   LUMIVAR_TRACE(9, "handleDiagsMode " << phy->name() << " " << phy->diagsMode());
   Qor::Ptr<Interface::Intf const> intf = phy->intf();
   if (!intf) return;

@@ -516,6 +516,42 @@ TEST(PortCollections, ResynchronisationSetsEveryPresentObjectThenDeletesTheLost)
   }
 }
 
+TEST(PortCollections, AZombieStateMachineHearsNothingUntilItComesBack) {
+  PortChassis c;
+  c.led("Ethernet1");
+  c.port("Ethernet1", true, linkUp);
+  auto phy = c.phy("PhyA", "Ethernet1");
+  auto& sm = c.run();
+  auto status = c.portStatusDir->intfStatus(intf("Ethernet1"));
+  auto config = c.portConfigDir->intfConfig(intf("Ethernet1"));
+
+  sm.qorDoZombieReactors(true);
+  Qor::TraceCapture trace;
+  status->linkStatusIs(linkDown);
+  config->enabledStateLocalIs(Interface::shutdown);
+  phy->diagsModeIs(diagsModeLoopback);
+  Qor::Ptr<Interface::EthPhyIntfStatus> replacement =
+      new Interface::EthPhyIntfStatus(intf("Ethernet1"));
+  c.portStatusDir->intfStatusIs(replacement);
+  c.status("Ethernet2", linkUp);
+  EXPECT_EQ(portTexts(trace), Strings{});
+  EXPECT_EQ(sm.portStatus(intf("Ethernet1")), status) << "the directory reactor is silent too";
+  EXPECT_FALSE(sm.portStatus(intf("Ethernet2")));
+  EXPECT_EQ(sm.diagsModeEntries().map().size(), 0u);
+  EXPECT_EQ(c.hw("Ethernet1"), "portLinkUpLight");
+
+  // Back again, the reactors hear the objects they watch; what changed meanwhile is not
+  // caught up until it is announced again.
+  sm.qorDoZombieReactors(false);
+  phy->diagsModeIs(diagsModePrbs);
+  EXPECT_EQ(portTexts(trace),
+            (Strings{"handleDiagsMode PhyA diagsModePrbs", "handlePortLed Ethernet1"}));
+  EXPECT_EQ(c.hw("Ethernet1"), "portDiagsLight");
+  c.sm->portStatusDirReactor()->onIntfStatusqorImmediate();
+  EXPECT_EQ(sm.portStatus(intf("Ethernet1")), replacement);
+  EXPECT_TRUE(sm.portStatus(intf("Ethernet2")));
+}
+
 // --- Evaluation without an entry or without an input -------------------------------------------
 
 TEST(PortLed, AnLedWithoutSystemEntryReceivesNothing) {
@@ -571,6 +607,16 @@ TEST(PortLed, AMissingDirectoryInputCountsAsAMissingInterface) {
     EXPECT_EQ(c.hw("Ethernet2"), "offLight");
     c.phy("Phy2", "Ethernet2", diagsModePrbs);
     EXPECT_EQ(c.hw("Ethernet2"), "portDiagsLight");
+
+    // Given back, the input finds its reactors watching the same objects: nothing runs.
+    Qor::TraceCapture trace;
+    sm.portConfigDirIs(c.portConfigDir);
+    sm.portStatusDirIs(c.portStatusDir);
+    EXPECT_EQ(portTexts(trace), Strings{});
+    EXPECT_EQ(sm.portConfigReactors().size(), 2u);
+    EXPECT_EQ(sm.portStatusReactors().size(), 2u);
+    sm.handlePortLed("Ethernet1");
+    EXPECT_EQ(c.hw("Ethernet1"), "portLinkUpLight");
   }
 }
 
