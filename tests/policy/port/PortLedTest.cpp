@@ -159,6 +159,14 @@ TEST(PortHandlers, OnlyTheWatchedAttributeRewritesTheLed) {
        [&](PortChassis& c) { config(c)->enabledStateLocalIs(Interface::enabledStateUnknown); },
        {"handlePortEnabled Ethernet1 0", "handlePortLed Ethernet1"},
        "portDisabledLight"},
+      {"enabledStateLocal to shutdown and back",
+       [&](PortChassis& c) {
+         config(c)->enabledStateLocalIs(Interface::shutdown);
+         config(c)->enabledStateLocalIs(Interface::enabled);
+       },
+       {"handlePortEnabled Ethernet1 0", "handlePortLed Ethernet1", "handlePortEnabled Ethernet1 1",
+        "handlePortLed Ethernet1"},
+       "portLinkUpLight"},
       {"description", [&](PortChassis& c) { config(c)->descriptionIs("uplink"); }, {}, "marker"},
       {"mtu", [&](PortChassis& c) { config(c)->mtuIs(9000); }, {}, "marker"},
       {"speedLocal", [&](PortChassis& c) { config(c)->speedLocalIs(100000); }, {}, "marker"},
