@@ -61,6 +61,12 @@ class HashMapLink {
 
 template <class Entry, class Key>
 class HashMap {
+  // A bucket's word in the occupancy bitmap, and the occupied buckets after it in that word.
+  struct Place {
+    std::size_t word = 0;
+    std::uint64_t rest = 0;
+  };
+
  public:
   class Iterator;
 
@@ -141,14 +147,15 @@ class HashMap {
   }
 
   Iterator begin() const {
-    std::size_t const b = occupiedFrom(0);
-    return b == kNone ? Iterator() : Iterator(this, buckets_[b], b);
+    Place at;
+    HashMapLink* first = headFrom(0, at);
+    return first ? Iterator(this, first, at) : Iterator();
   }
   // An iterator at the entry with `key`, or at none.
   Iterator iteratorAt(Key const& key) const {
     std::uint32_t const rh = bitReverse(hashOf(key));
     Entry* e = findHashed(key, rh);
-    return e ? Iterator(this, e, index(rh)) : Iterator();
+    return e ? Iterator(this, e, placeOf(index(rh))) : Iterator();
   }
   struct End {};
   End end() const { return {}; }
@@ -163,7 +170,7 @@ class HashMap {
         : map_(o.map_),
           entry_(o.entry_),
           version_(o.version_),
-          bucket_(o.bucket_),
+          place_(o.place_),
           strong_(o.strong_) {
       if (strong_) entry_->newRef();
       attach();
@@ -175,7 +182,7 @@ class HashMap {
       map_ = o.map_;
       entry_ = o.entry_;
       version_ = o.version_;
-      bucket_ = o.bucket_;
+      place_ = o.place_;
       strong_ = o.strong_;
       attach();
       return *this;
@@ -200,14 +207,16 @@ class HashMap {
         // Unchanged since the last step, so the entry is still linked: follow its chain.
         next = static_cast<HashMapLink*>(cur)->next_;
         if (!next) {
-          std::size_t const b = m->occupiedFrom(bucket_ + 1);
-          if (b != kNone) {
-            next = m->buckets_[b];
-            bucket_ = b;
+          // The next occupied bucket, from the bits of this bitmap word still ahead.
+          if (std::uint64_t const rest = place_.rest) {
+            place_.rest = rest & (rest - 1);
+            next = m->buckets_[(place_.word << 6) | std::countr_zero(rest)];
+          } else {
+            next = m->headFrom((place_.word + 1) << 6, place_);
           }
         }
       } else {
-        next = m->firstAfter(static_cast<HashMapLink*>(cur)->rhash_, cur->fwkKey(), bucket_);
+        next = m->firstAfter(static_cast<HashMapLink*>(cur)->rhash_, cur->fwkKey(), place_);
         version_ = m->version_;
       }
       // Stand on the next entry before letting go of this one: its destruction may change the
@@ -221,8 +230,8 @@ class HashMap {
 
    private:
     friend class HashMap;
-    Iterator(HashMap const* map, HashMapLink* at, std::size_t bucket)
-        : map_(map), entry_(static_cast<Entry*>(at)), version_(map->version_), bucket_(bucket) {
+    Iterator(HashMap const* map, HashMapLink* at, Place place)
+        : map_(map), entry_(static_cast<Entry*>(at)), version_(map->version_), place_(place) {
       attach();
     }
     // Registers with the map so that the map can pin the entry before releasing it.
@@ -267,15 +276,13 @@ class HashMap {
     HashMap const* map_ = nullptr;  // null once ended or once the map is gone
     Entry* entry_ = nullptr;
     std::uint64_t version_ = 0;
-    std::size_t bucket_ = 0;  // the bucket of entry_ as of version_
-    bool strong_ = false;     // whether this iterator holds a reference to entry_
+    Place place_;          // where entry_'s bucket is, as of version_
+    bool strong_ = false;  // whether this iterator holds a reference to entry_
     Iterator* prevIterator_ = nullptr;
     Iterator* nextIterator_ = nullptr;
   };
 
  private:
-  static constexpr std::size_t kNone = ~std::size_t{0};
-
   static decltype(auto) keyOf(HashMapLink const* l) {
     return static_cast<Entry const*>(l)->fwkKey();
   }
@@ -311,33 +318,38 @@ class HashMap {
     return nullptr;
   }
 
-  // The first non-empty bucket from `b` on, or kNone. A bitmap of occupied buckets keeps
-  // iteration from testing empty buckets one by one.
-  std::size_t occupiedFrom(std::size_t b) const {
-    std::size_t w = b >> 6;
-    if (w >= occupied_.size()) return kNone;
-    std::uint64_t bits = occupied_[w] & (~std::uint64_t{0} << (b & 63));
-    while (!bits) {
-      if (++w == occupied_.size()) return kNone;
-      bits = occupied_[w];
-    }
-    return (w << 6) | static_cast<std::size_t>(std::countr_zero(bits));
+  // The position of bucket `b` in the occupancy bitmap, with the occupied buckets after it in
+  // the same word.
+  Place placeOf(std::size_t b) const {
+    std::size_t const w = b >> 6;
+    return {w, occupied_[w] & ((~std::uint64_t{0} << (b & 63)) << 1)};
   }
 
-  // The first entry strictly after (rh, key) in iteration order; `bucket` is set to its bucket.
-  HashMapLink* firstAfter(std::uint32_t rh, Key const& key, std::size_t& bucket) const {
+  // The head of the first non-empty bucket from `b` on, or null; sets `at` to its place. The
+  // bitmap keeps iteration from testing empty buckets one by one.
+  HashMapLink* headFrom(std::size_t b, Place& at) const {
+    std::size_t w = b >> 6;
+    if (w >= occupied_.size()) return nullptr;
+    std::uint64_t bits = occupied_[w] & (~std::uint64_t{0} << (b & 63));
+    while (!bits) {
+      if (++w == occupied_.size()) return nullptr;
+      bits = occupied_[w];
+    }
+    at = {w, bits & (bits - 1)};
+    return buckets_[(w << 6) | static_cast<std::size_t>(std::countr_zero(bits))];
+  }
+
+  // The first entry strictly after (rh, key) in iteration order; sets `at` to its place.
+  HashMapLink* firstAfter(std::uint32_t rh, Key const& key, Place& at) const {
     if (buckets_.empty()) return nullptr;
     std::size_t const b = index(rh);
     for (HashMapLink* l = buckets_[b]; l; l = l->next_) {
       if (l->rhash_ > rh || (l->rhash_ == rh && key < keyOf(l))) {
-        bucket = b;
+        at = placeOf(b);
         return l;
       }
     }
-    std::size_t const next = occupiedFrom(b + 1);
-    if (next == kNone) return nullptr;
-    bucket = next;
-    return buckets_[next];
+    return headFrom(b + 1, at);
   }
 
   void grow() {
