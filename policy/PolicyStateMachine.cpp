@@ -121,136 +121,90 @@ void PolicyStateMachine::qorDoZombieReactors(bool z) {
 // --- Directory reactors -------------------------------------------------------------------------
 
 // Each directory reactor mirrors one platform collection into one reactor collection of its
-// owner; a change of one key touches only that key's reactor.
-#define LUMIVAR_DIRECTORY_RESYNC(Dir, coll, map)                    \
-  void PolicyStateMachine::Dir::resynchronise() {                   \
-    PolicyStateMachine* sm = policyStateMachine();                  \
-    sm->coll##_.resynchronise(                                      \
-        watched()->map(), [sm](auto const& p) { sm->coll##Is(p); }, \
-        [sm](auto const& key) { sm->coll##Del(key); });             \
+// owner, as a whole or one key at a time.
+#define LUMIVAR_DIRECTORY_RESYNC(Dir, coll, map, Key)                    \
+  void PolicyStateMachine::Dir::resynchronise() {                        \
+    PolicyStateMachine* sm = policyStateMachine();                       \
+    sm->coll##_.resynchronise(                                           \
+        watched()->map(), [sm](auto const& p) { sm->coll##Is(p); },      \
+        [sm](auto const& k) { sm->coll##Del(k); });                      \
+  }                                                                      \
+  void PolicyStateMachine::Dir::resynchronise(Key const& key) {          \
+    PolicyStateMachine* sm = policyStateMachine();                       \
+    sm->coll##_.resynchronise(                                           \
+        watched()->map(), key, [sm](auto const& p) { sm->coll##Is(p); }, \
+        [sm](auto const& k) { sm->coll##Del(k); });                      \
   }
 
-LUMIVAR_DIRECTORY_RESYNC(QorPortConfigDir, portConfig, intfConfigMap)
-LUMIVAR_DIRECTORY_RESYNC(QorPortStatusDir, portStatus, intfStatusMap)
-LUMIVAR_DIRECTORY_RESYNC(QorFanStatusDir, fanStatus, fanMap)
-LUMIVAR_DIRECTORY_RESYNC(QorPowerStatusDir, powerStatus, powerSupplyMap)
-LUMIVAR_DIRECTORY_RESYNC(QorCardStatusDir, cardStatus, cardStatusMap)
-LUMIVAR_DIRECTORY_RESYNC(QorPhyStatusDir, phyStatus, statusMap)
-LUMIVAR_DIRECTORY_RESYNC(QorLedConfig, ledSet2, ledSetMap)
+LUMIVAR_DIRECTORY_RESYNC(QorPortConfigDir, portConfig, intfConfigMap, Vemo::IntfId)
+LUMIVAR_DIRECTORY_RESYNC(QorPortStatusDir, portStatus, intfStatusMap, Vemo::IntfId)
+LUMIVAR_DIRECTORY_RESYNC(QorFanStatusDir, fanStatus, fanMap, Qor::Name)
+LUMIVAR_DIRECTORY_RESYNC(QorPowerStatusDir, powerStatus, powerSupplyMap, Qor::Name)
+LUMIVAR_DIRECTORY_RESYNC(QorCardStatusDir, cardStatus, cardStatusMap, Qor::Name)
+LUMIVAR_DIRECTORY_RESYNC(QorPhyStatusDir, phyStatus, statusMap, Qor::Name)
+LUMIVAR_DIRECTORY_RESYNC(QorLedConfig, ledSet2, ledSetMap, Qor::Name)
 #undef LUMIVAR_DIRECTORY_RESYNC
 
 void PolicyStateMachine::QorPortConfigDir::onIntfConfig(Vemo::IntfId id) {
-  if (isZombie()) return;
-  PolicyStateMachine* sm = policyStateMachine();
-  if (!watched() || !sm) return;
-  sm->portConfig_.resynchronise(
-      watched()->intfConfigMap(), id, [sm](auto const& p) { sm->portConfigIs(p); },
-      [sm](auto const& k) { sm->portConfigDel(k); });
+  if (isMirroring()) resynchronise(id);
 }
-
 void PolicyStateMachine::QorPortConfigDir::onIntfConfigqorImmediate() {
-  if (!isZombie() && watched() && policyStateMachine()) resynchronise();
+  if (isMirroring()) resynchronise();
 }
-
 void PolicyStateMachine::QorPortStatusDir::onIntfStatus(Vemo::IntfId id) {
-  if (isZombie()) return;
-  PolicyStateMachine* sm = policyStateMachine();
-  if (!watched() || !sm) return;
-  sm->portStatus_.resynchronise(
-      watched()->intfStatusMap(), id, [sm](auto const& p) { sm->portStatusIs(p); },
-      [sm](auto const& k) { sm->portStatusDel(k); });
+  if (isMirroring()) resynchronise(id);
 }
-
 void PolicyStateMachine::QorPortStatusDir::onIntfStatusqorImmediate() {
-  if (!isZombie() && watched() && policyStateMachine()) resynchronise();
+  if (isMirroring()) resynchronise();
 }
-
-void PolicyStateMachine::QorFanStatusDir::reaction() {
-  if (auto* sm = policyStateMachine()) sm->handleFanStatus();
+void PolicyStateMachine::QorPowerStatusDir::onPowerSupply(Qor::Name name) {
+  if (isMirroring()) resynchronise(name);
+}
+void PolicyStateMachine::QorPowerStatusDir::onPowerSupplyqorImmediate() {
+  if (isMirroring()) resynchronise();
+}
+void PolicyStateMachine::QorCardStatusDir::onCardStatus(Qor::Name name) {
+  if (isMirroring()) resynchronise(name);
+}
+void PolicyStateMachine::QorCardStatusDir::onCardStatusqorImmediate() {
+  if (isMirroring()) resynchronise();
+}
+void PolicyStateMachine::QorPhyStatusDir::onStatus(Qor::Name name) {
+  if (isMirroring()) resynchronise(name);
+}
+void PolicyStateMachine::QorPhyStatusDir::onStatusqorImmediate() {
+  if (isMirroring()) resynchronise();
 }
 
 // The fan handler runs before the collection changes: it still sees the reactor of a fan
 // that has just left.
+void PolicyStateMachine::QorFanStatusDir::reaction() {
+  if (auto* sm = policyStateMachine()) sm->handleFanStatus();
+}
 void PolicyStateMachine::QorFanStatusDir::onFan(Qor::Name name) {
-  if (isZombie()) return;
-  PolicyStateMachine* sm = policyStateMachine();
-  if (!sm) return;
-  sm->handleFanStatus(name);
-  if (!watched()) return;
-  sm->fanStatus_.resynchronise(
-      watched()->fanMap(), name, [sm](auto const& p) { sm->fanStatusIs(p); },
-      [sm](auto const& k) { sm->fanStatusDel(k); });
+  if (isZombie() || !policyStateMachine()) return;
+  policyStateMachine()->handleFanStatus(name);
+  if (isMirroring()) resynchronise(name);
 }
-
 void PolicyStateMachine::QorFanStatusDir::onFanqorImmediate() {
-  if (isZombie()) return;
-  PolicyStateMachine* sm = policyStateMachine();
-  if (!sm) return;
-  sm->handleFanStatus();
-  if (watched()) resynchronise();
-}
-
-void PolicyStateMachine::QorPowerStatusDir::onPowerSupply(Qor::Name name) {
-  if (isZombie()) return;
-  PolicyStateMachine* sm = policyStateMachine();
-  if (!watched() || !sm) return;
-  sm->powerStatus_.resynchronise(
-      watched()->powerSupplyMap(), name, [sm](auto const& p) { sm->powerStatusIs(p); },
-      [sm](auto const& k) { sm->powerStatusDel(k); });
-}
-
-void PolicyStateMachine::QorPowerStatusDir::onPowerSupplyqorImmediate() {
-  if (!isZombie() && watched() && policyStateMachine()) resynchronise();
-}
-
-void PolicyStateMachine::QorCardStatusDir::onCardStatus(Qor::Name name) {
-  if (isZombie()) return;
-  PolicyStateMachine* sm = policyStateMachine();
-  if (!watched() || !sm) return;
-  sm->cardStatus_.resynchronise(
-      watched()->cardStatusMap(), name, [sm](auto const& p) { sm->cardStatusIs(p); },
-      [sm](auto const& k) { sm->cardStatusDel(k); });
-}
-
-void PolicyStateMachine::QorCardStatusDir::onCardStatusqorImmediate() {
-  if (!isZombie() && watched() && policyStateMachine()) resynchronise();
-}
-
-void PolicyStateMachine::QorPhyStatusDir::onStatus(Qor::Name name) {
-  if (isZombie()) return;
-  PolicyStateMachine* sm = policyStateMachine();
-  if (!watched() || !sm) return;
-  sm->phyStatus_.resynchronise(
-      watched()->statusMap(), name, [sm](auto const& p) { sm->phyStatusIs(p); },
-      [sm](auto const& k) { sm->phyStatusDel(k); });
-}
-
-void PolicyStateMachine::QorPhyStatusDir::onStatusqorImmediate() {
-  if (!isZombie() && watched() && policyStateMachine()) resynchronise();
-}
-
-void PolicyStateMachine::QorLedConfig::reaction() {
-  if (auto* sm = policyStateMachine()) sm->handleLedSet();
+  if (isZombie() || !policyStateMachine()) return;
+  reaction();
+  if (isMirroring()) resynchronise();
 }
 
 // handleLedSet runs before ledSet2 follows, so it can tell a removed set by its absence.
-void PolicyStateMachine::QorLedConfig::onLedSet(Qor::Name name) {
-  if (isZombie()) return;
-  PolicyStateMachine* sm = policyStateMachine();
-  if (!sm) return;
-  sm->handleLedSet(name);
-  if (!watched()) return;
-  sm->ledSet2_.resynchronise(
-      watched()->ledSetMap(), name, [sm](auto const& p) { sm->ledSet2Is(p); },
-      [sm](auto const& k) { sm->ledSet2Del(k); });
+void PolicyStateMachine::QorLedConfig::reaction() {
+  if (auto* sm = policyStateMachine()) sm->handleLedSet();
 }
-
+void PolicyStateMachine::QorLedConfig::onLedSet(Qor::Name name) {
+  if (isZombie() || !policyStateMachine()) return;
+  policyStateMachine()->handleLedSet(name);
+  if (isMirroring()) resynchronise(name);
+}
 void PolicyStateMachine::QorLedConfig::onLedSetqorImmediate() {
-  if (isZombie()) return;
-  PolicyStateMachine* sm = policyStateMachine();
-  if (!sm) return;
-  sm->handleLedSet();
-  if (watched()) resynchronise();
+  if (isZombie() || !policyStateMachine()) return;
+  reaction();
+  if (isMirroring()) resynchronise();
 }
 
 // --- Single-object reactors ---------------------------------------------------------------------

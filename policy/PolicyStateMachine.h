@@ -80,6 +80,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
     using Reactor::Reactor;
     void reaction() {}
     void resynchronise();
+    void resynchronise(Vemo::IntfId const& key);
     void onIntfConfig(Vemo::IntfId id) override;
     void onIntfConfigqorImmediate() override;
   };
@@ -90,6 +91,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
     using Reactor::Reactor;
     void reaction() {}
     void resynchronise();
+    void resynchronise(Vemo::IntfId const& key);
     void onIntfStatus(Vemo::IntfId id) override;
     void onIntfStatusqorImmediate() override;
   };
@@ -100,6 +102,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
     using Reactor::Reactor;
     void reaction();
     void resynchronise();
+    void resynchronise(Qor::Name const& key);
     void onFan(Qor::Name name) override;
     void onFanqorImmediate() override;
   };
@@ -110,6 +113,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
     using Reactor::Reactor;
     void reaction() {}
     void resynchronise();
+    void resynchronise(Qor::Name const& key);
     void onPowerSupply(Qor::Name name) override;
     void onPowerSupplyqorImmediate() override;
   };
@@ -128,6 +132,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
     using Reactor::Reactor;
     void reaction();
     void resynchronise();
+    void resynchronise(Qor::Name const& key);
     void onLedSet(Qor::Name name) override;
     void onLedSetqorImmediate() override;
   };
@@ -154,6 +159,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
     using Reactor::Reactor;
     void reaction() {}
     void resynchronise();
+    void resynchronise(Qor::Name const& key);
     void onCardStatus(Qor::Name name) override;
     void onCardStatusqorImmediate() override;
   };
@@ -164,6 +170,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
     using Reactor::Reactor;
     void reaction() {}
     void resynchronise();
+    void resynchronise(Qor::Name const& key);
     void onStatus(Qor::Name name) override;
     void onStatusqorImmediate() override;
   };

@@ -67,6 +67,8 @@ class Reactor : public Notifiee {
   PolicyStateMachine* policyStateMachine() const { return policyStateMachine_; }
   void policyStateMachineIs(PolicyStateMachine* owner) { policyStateMachine_ = owner; }
   bool isZombie() const { return zombie_; }
+  // Whether a directory reactor mirrors its collection now: alive, watching, owned.
+  bool isMirroring() const { return !zombie_ && this->notifierPtr() && policyStateMachine_; }
   // The watched object without taking a reference (writable for a writable notifiee).
   Watched* watched() const { return const_cast<Watched*>(this->notifierPtr()); }
 
