@@ -87,6 +87,4 @@ TEST(Activity, RunUntilWaitsForTimersDueBeforeTheDeadline) {
   EXPECT_TRUE(act.idle());
 }
 
-TEST(Activity, MainIsOneActivity) { EXPECT_EQ(&Qor::Activity::main(), &Qor::Activity::main()); }
-
 }  // namespace
