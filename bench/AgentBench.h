@@ -1,0 +1,56 @@
+// Shared pieces of agent_bench: the chassis sizes, the counting allocator's figures and the
+// per-event counters every benchmark of the binary reports.
+//
+//   void LinkFlap(benchmark::State& state) {
+//     ...
+//     Lumivar::Bench::EventCounter events(state, 2);   // two events per iteration
+//     for (auto _ : state) { down(); up(); }
+//   }                                                  // reports per_event, allocs_per_event
+//
+// Contract:
+// - per_event is in seconds per event (the console prints it in ns); the ratio table that the
+//   binary prints at the end divides it by BaselineHashOnce's at the same size.
+// - The counting allocator (global operator new and delete of the binary) counts every
+//   allocation of the process, the platform's shared library included; live() is the heap in
+//   use (usable sizes) and allocations() the number of allocations so far.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Lumivar::Bench {
+
+// The LED counts every sized benchmark runs at (the presets of ChassisShape::forLeds).
+inline constexpr std::int64_t kSizes[] = {64, 2400, 16384};
+
+inline void sizes(benchmark::internal::Benchmark* b) {
+  for (auto s : kSizes) b->Arg(s);
+}
+
+std::size_t live();
+std::size_t allocations();
+
+// Reports per_event, allocs_per_event and the chassis' LED count when it goes out of scope;
+// construct it right before the timed loop.
+class EventCounter {
+ public:
+  EventCounter(benchmark::State& state, double eventsPerIteration, std::size_t leds = 0)
+      : state_(state), events_(eventsPerIteration), leds_(leds), allocations_(allocations()) {}
+  ~EventCounter();
+  EventCounter(EventCounter const&) = delete;
+  // Around set-up inside the timed loop: the timer stops and its allocations do not count.
+  void pause();
+  void resume();
+  EventCounter& operator=(EventCounter const&) = delete;
+
+ private:
+  benchmark::State& state_;
+  double events_;
+  std::size_t leds_;
+  std::size_t allocations_;
+  std::size_t pausedAt_ = 0;
+};
+
+}  // namespace Lumivar::Bench

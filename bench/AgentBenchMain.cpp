@@ -1,0 +1,271 @@
+// agent_bench's entry: the counting allocator, the per-event counters, and a console reporter
+// that ends the run with the table of ratios to the hash-once floor and the goals they meet.
+//
+//   ./agent_bench                                 # every benchmark, then the ratio table
+//   ./agent_bench --benchmark_filter='LinkFlap|Baseline'
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/AgentBench.h"
+#include "platform/qor/Trace.h"
+
+// --- Counting allocator ------------------------------------------------------------------------
+
+namespace {
+
+std::size_t gAllocations = 0;
+std::size_t gLive = 0;
+
+void* counted(void* p) {
+  if (!p) throw std::bad_alloc();
+  ++gAllocations;
+  gLive += malloc_usable_size(p);
+  return p;
+}
+
+void* countedNothrow(void* p) noexcept {
+  if (p) {
+    ++gAllocations;
+    gLive += malloc_usable_size(p);
+  }
+  return p;
+}
+
+void release(void* p) noexcept {
+  if (!p) return;
+  gLive -= malloc_usable_size(p);
+  std::free(p);
+}
+
+void* alignedAlloc(std::size_t n, std::align_val_t a) noexcept {
+  auto const al = static_cast<std::size_t>(a);
+  return std::aligned_alloc(al, (std::max<std::size_t>(n, 1) + al - 1) / al * al);
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return counted(std::malloc(std::max<std::size_t>(n, 1))); }
+void* operator new[](std::size_t n) { return counted(std::malloc(std::max<std::size_t>(n, 1))); }
+void* operator new(std::size_t n, std::nothrow_t const&) noexcept {
+  return countedNothrow(std::malloc(std::max<std::size_t>(n, 1)));
+}
+void* operator new[](std::size_t n, std::nothrow_t const&) noexcept {
+  return countedNothrow(std::malloc(std::max<std::size_t>(n, 1)));
+}
+void* operator new(std::size_t n, std::align_val_t a) { return counted(alignedAlloc(n, a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return counted(alignedAlloc(n, a)); }
+void* operator new(std::size_t n, std::align_val_t a, std::nothrow_t const&) noexcept {
+  return countedNothrow(alignedAlloc(n, a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, std::nothrow_t const&) noexcept {
+  return countedNothrow(alignedAlloc(n, a));
+}
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, std::nothrow_t const&) noexcept { release(p); }
+void operator delete[](void* p, std::nothrow_t const&) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t, std::nothrow_t const&) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t, std::nothrow_t const&) noexcept { release(p); }
+
+namespace Lumivar::Bench {
+
+std::size_t live() { return gLive; }
+std::size_t allocations() { return gAllocations; }
+
+void EventCounter::pause() {
+  state_.PauseTiming();
+  pausedAt_ = allocations();
+}
+
+void EventCounter::resume() {
+  allocations_ += allocations() - pausedAt_;
+  state_.ResumeTiming();
+}
+
+EventCounter::~EventCounter() {
+  double const allocs = static_cast<double>(allocations() - allocations_);
+  state_.counters["per_event"] = benchmark::Counter(
+      events_, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state_.counters["allocs_per_event"] =
+      benchmark::Counter(allocs / events_, benchmark::Counter::kAvgIterations);
+  if (leds_) state_.counters["leds"] = static_cast<double>(leds_);
+}
+
+}  // namespace Lumivar::Bench
+
+// --- Ratio table ---------------------------------------------------------------------------------
+
+namespace {
+
+// What a goal asks of one benchmark.
+struct Goal {
+  std::optional<double> maxRatio;   // to the hash-once floor at every size
+  std::optional<double> maxGrowth;  // per-event cost, largest size over smallest
+  std::optional<double> maxNs;      // absolute
+};
+
+Goal goalOf(std::string const& name) {
+  Goal g;
+  static std::vector<std::string> const ratio2 = {"LinkFlap", "PortEnable", "FanHwStatus",
+                                                  "BeaconSet"};
+  static std::vector<std::string> const byNature = {"Init", "SetPriority", "LineCardInsert"};
+  if (std::find(ratio2.begin(), ratio2.end(), name) != ratio2.end()) g.maxRatio = 2.0;
+  if (name == "Init" || name == "SetPriority") g.maxRatio = 3.0;
+  if (name == "TraceDisabled") {
+    g.maxNs = 1.0;
+  } else if (!name.starts_with("Baseline") &&
+             std::find(byNature.begin(), byNature.end(), name) == byNature.end()) {
+    g.maxGrowth = 1.5;
+  }
+  return g;
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+  void ReportRuns(std::vector<Run> const& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (auto const& r : runs) {
+      if (r.error_occurred) continue;
+      bool const median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type == Run::RT_Aggregate && !median) continue;
+      std::string const family = r.run_name.function_name;
+      std::string const size = r.run_name.args;
+      Figures& f = figures_[family];
+      if (std::find(f.order.begin(), f.order.end(), size) == f.order.end()) f.order.push_back(size);
+      Entry& e = f.bySize[size];
+      if (e.median && !median) continue;
+      e.median = median;
+      e.counters.clear();
+      for (auto const& [k, c] : r.counters) e.counters[k] = c.value;
+      if (std::find(families_.begin(), families_.end(), family) == families_.end())
+        families_.push_back(family);
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::ostream& os = GetOutputStream();
+    os << "\nPer-event cost (ns) and ratio to BaselineHashOnce at the same size\n";
+    char line[512];
+    std::snprintf(line, sizeof line, "%-20s %-28s %-22s %-8s %s\n", "benchmark", "ns/event by size",
+                  "ratio by size", "growth", "goals");
+    os << line;
+    auto const* floor = find("BaselineHashOnce");
+    for (auto const& family : families_) {
+      Figures const& f = figures_[family];
+      if (family == "Memory") continue;
+      std::ostringstream ns, ratio, goals;
+      std::optional<double> first, last;
+      bool ok = true;
+      Goal const goal = goalOf(family);
+      for (auto const& size : f.order) {
+        auto it = f.bySize.find(size);
+        auto c = it->second.counters.find("per_event");
+        if (c == it->second.counters.end()) continue;
+        double const t = c->second * 1e9;
+        ns << fmt(t) << " ";
+        if (!first) first = t;
+        last = t;
+        if (floor) {
+          auto fs = floor->bySize.find(size);
+          if (fs != floor->bySize.end() && fs->second.counters.count("per_event")) {
+            double const r = t / (fs->second.counters.at("per_event") * 1e9);
+            ratio << fmt(r) << " ";
+            if (goal.maxRatio && r > *goal.maxRatio) ok = false;
+          }
+        }
+        if (goal.maxNs && t > *goal.maxNs) ok = false;
+      }
+      std::string growth = "-";
+      if (first && last && f.order.size() > 1) {
+        double const g = *last / *first;
+        growth = fmt(g);
+        if (goal.maxGrowth && g > *goal.maxGrowth) ok = false;
+      }
+      if (goal.maxRatio) goals << "ratio<=" << fmt(*goal.maxRatio) << " ";
+      if (goal.maxGrowth) goals << "growth<=" << fmt(*goal.maxGrowth) << " ";
+      if (goal.maxNs) goals << "ns<=" << fmt(*goal.maxNs) << " ";
+      std::string g = goals.str();
+      if (!g.empty()) g += ok ? "ok" : "MISSED";
+      std::snprintf(line, sizeof line, "%-20s %-28s %-22s %-8s %s\n", family.c_str(),
+                    ns.str().c_str(), ratio.str().c_str(), growth.c_str(), g.c_str());
+      os << line;
+    }
+    if (auto const* mem = find("Memory")) {
+      os << "\nHeap in use for the whole chassis, bytes per port LED (goal <= 1024)\n";
+      for (auto const& size : mem->order) {
+        auto const& c = mem->bySize.at(size).counters;
+        auto const get = [&](char const* k) { return c.count(k) ? c.at(k) : 0.0; };
+        double const total = get("bytes_per_port_led");
+        std::snprintf(line, sizeof line,
+                      "  %-6s total %7.0f  (platform %6.0f, state machine %6.0f, "
+                      "initialisation %6.0f)  %s\n",
+                      size.c_str(), total, get("platform_per_port_led"),
+                      get("reactors_per_port_led"), get("init_per_port_led"),
+                      total <= 1024 ? "ok" : "MISSED");
+        os << line;
+      }
+    }
+  }
+
+ private:
+  struct Entry {
+    bool median = false;
+    std::map<std::string, double> counters;
+  };
+  struct Figures {
+    std::vector<std::string> order;
+    std::map<std::string, Entry> bySize;
+  };
+
+  Figures const* find(std::string const& family) const {
+    auto it = figures_.find(family);
+    return it == figures_.end() ? nullptr : &it->second;
+  }
+
+  static std::string fmt(double v) {
+    char b[32];
+    if (v >= 100) {
+      std::snprintf(b, sizeof b, "%.0f", v);
+    } else if (v >= 10) {
+      std::snprintf(b, sizeof b, "%.1f", v);
+    } else {
+      std::snprintf(b, sizeof b, "%.2f", v);
+    }
+    return b;
+  }
+
+  std::vector<std::string> families_;
+  std::map<std::string, Figures> figures_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Every figure is taken with tracing off, whatever the environment asked for.
+  Qor::traceDisableAll();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
