@@ -1,12 +1,22 @@
 #include "policy/LumivarTrace.h"
 #include "policy/Palette.h"
 #include "policy/PolicyStateMachine.h"
+#include "policy/chassis/ChassisDecisions.h"
 
 namespace Lumivar {
 
-// Placeholder bodies: the card LED decision comes with its own change.
+// Without a card status input there is nothing to tell the LED: it keeps its setting. A
+// card entry that holds no object counts as no card.
 void PolicyStateMachine::handleCardLed(Qor::Name const& led) {
   LUMIVAR_TRACE(9, "handleCardLed " << led);
+  Led::Set* set = ledSet_.ptr();
+  if (!set || !set->ledHas(led)) return;
+  Hardware::Card::Status const* cards = cardStatusDir_.notifierPtr();
+  if (!cards) return;
+  auto const* slot = cards->cardStatusMap().find(led);
+  Led::LightSetting const* setting =
+      slot && slot->value() ? cardLight(slot->value()->state()) : &offLight;
+  if (setting) set->ledIs(led, *setting);
 }
 
 void PolicyStateMachine::handleCardStatus(Qor::Name const& led) {
@@ -19,6 +29,8 @@ void PolicyStateMachine::qor_handleCardStatus(Qor::Ptr<QorCardStatus> const& rea
   reactor->doCleanup();
 }
 
+// Runs once, from the constructor: before initialisation its handlers do nothing, yet the
+// reactor counts as initialized from then on.
 void PolicyStateMachine::QorCardStatus::handleInitialized() {
   if (initialized_) return;
   LUMIVAR_TRACE(9, "handleInitialized " << name());
@@ -30,8 +42,11 @@ void PolicyStateMachine::QorCardStatus::handleInitialized() {
 void PolicyStateMachine::QorCardStatus::handleState() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
-  LUMIVAR_TRACE(9, "handleState " << name());
-  sm->handleCardLed(name());
+  // Held while the LED is written: the write notifies, and a notifiee may replace the card.
+  Qor::Ptr<Watched> card = watched();
+  if (!card) return;
+  LUMIVAR_TRACE(9, "handleState " << card->name());
+  sm->handleCardLed(card->name());
 }
 
 void PolicyStateMachine::QorCardStatus::handleMultiState() {
@@ -41,6 +56,8 @@ void PolicyStateMachine::QorCardStatus::handleMultiState() {
   sm->handleMultiCardLed();
 }
 
+// Runs on every zombie transition. On a removal the card has already left the platform's
+// collection: its LED goes dark and both card aggregates are recomputed without it.
 void PolicyStateMachine::QorCardStatus::doCleanup() {
   LUMIVAR_TRACE(9, "doCleanup " << name());
   handleState();

@@ -2,35 +2,97 @@
 #include "policy/LumivarUtils.h"
 #include "policy/Palette.h"
 #include "policy/PolicyStateMachine.h"
+#include "policy/chassis/ChassisDecisions.h"
 
 namespace Lumivar {
 
-// Placeholder bodies: the aggregate LEDs come with their own change.
+namespace {
+
+// Stores `setting` into the wrapper; a change notifies the wrapper's reactor, which rescans
+// the LEDs of its class. No wrapper (before initialisation) or no setting: nothing.
+void store(Led::LightSettingWrapper* wrapper, Led::LightSetting const* setting) {
+  if (!wrapper || !setting) return;
+  Qor::Ptr<Led::LightSettingWrapper> keep = wrapper;  // the rescan may replace the wrapper
+  keep->lightSettingIs(*setting);
+}
+
+// Copies the wrapper's setting into an aggregate LED that has an entry.
+void show(Led::Set* set, Qor::Name const& led, Led::LightSettingWrapper const* wrapper) {
+  if (!set || !wrapper || !set->ledHas(led)) return;
+  Led::LightSetting const setting = wrapper->lightSetting();
+  set->ledIs(led, setting);
+}
+
+}  // namespace
+
+// The summaries never write LEDs: the wrappers' reactors do, through the rescans.
 void PolicyStateMachine::handleMultiPowerLed() {
   LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::handleMultiPowerLed()");
+  PowerSummary summary;
+  if (Environment::Power::Status const* supplies = powerStatusDir_.notifierPtr()) {
+    for (auto it = supplies->powerSupplyMap().begin(); it; ++it)
+      if (it->value()) summary.take(*it->value());
+  }
+  multiPowerSupplyStateIs(summary.value());
+  LUMIVAR_TRACE(1, "multiPowerSupplyState is: " << multiPowerSupplyState_);
+  setMultiPowerSupplyLed();
 }
+
 void PolicyStateMachine::handleMultiCardLed() {
   LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::handleMultiCardLed()");
+  CardSummaries summaries;
+  if (Hardware::Card::Status const* cards = cardStatusDir_.notifierPtr()) {
+    for (auto it = cards->cardStatusMap().begin(); it; ++it)
+      if (it->value()) summaries.take(*it->value());
+  }
+  multiLineCardStateIs(summaries.line());
+  multiFabricCardStateIs(summaries.fabric());
+  LUMIVAR_TRACE(1, "multiLineCardState is: " << multiLineCardState_);
+  LUMIVAR_TRACE(1, "multiFabricCardState is: " << multiFabricCardState_);
+  setMultiFabricCardLed();
+  setMultiLineCardLed();
 }
-void PolicyStateMachine::setMultiPowerSupplyLed() {}
-void PolicyStateMachine::setMultiLineCardLed() {}
-void PolicyStateMachine::setMultiFabricCardLed() {}
+
+void PolicyStateMachine::setMultiPowerSupplyLed() {
+  LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::setMultiPowerSupplyLed()");
+  store(multiPowerSupplyLed_.notifierPtr(), powerLight(multiPowerSupplyState_));
+}
+
+void PolicyStateMachine::setMultiLineCardLed() {
+  LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::setMultiLineCardLed()");
+  store(multiLineCardLed_.notifierPtr(), cardLight(multiLineCardState_));
+}
+
+void PolicyStateMachine::setMultiFabricCardLed() {
+  LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::setMultiFabricCardLed()");
+  store(multiFabricCardLed_.notifierPtr(), cardLight(multiFabricCardState_));
+}
 
 void PolicyStateMachine::multiPowerSupplyLedReactor() {
   LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::multiPowerSupplyLedReactor()");
   doRescanLeds(devMultiPowerSupply);
 }
+
 void PolicyStateMachine::multiLineCardLedReactor() {
   LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::multiLineCardLedReactor()");
   doRescanLeds(devMultiLineCard);
 }
+
 void PolicyStateMachine::multiFabricCardLedReactor() {
   LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::multiFabricCardLedReactor()");
   doRescanLeds(devMultiFabricCard);
 }
 
-void PolicyStateMachine::handleMultiPowerSupplyLed(Qor::Name const&) {}
-void PolicyStateMachine::handleMultiLineCardLed(Qor::Name const&) {}
-void PolicyStateMachine::handleMultiFabricCardLed(Qor::Name const&) {}
+void PolicyStateMachine::handleMultiPowerSupplyLed(Qor::Name const& led) {
+  show(ledSet_.ptr(), led, multiPowerSupplyLed_.notifierPtr());
+}
+
+void PolicyStateMachine::handleMultiLineCardLed(Qor::Name const& led) {
+  show(ledSet_.ptr(), led, multiLineCardLed_.notifierPtr());
+}
+
+void PolicyStateMachine::handleMultiFabricCardLed(Qor::Name const& led) {
+  show(ledSet_.ptr(), led, multiFabricCardLed_.notifierPtr());
+}
 
 }  // namespace Lumivar

@@ -1,12 +1,22 @@
 #include "policy/LumivarTrace.h"
 #include "policy/Palette.h"
 #include "policy/PolicyStateMachine.h"
+#include "policy/chassis/ChassisDecisions.h"
 
 namespace Lumivar {
 
-// Placeholder bodies: the power LED decision comes with its own change.
+// Without a power status input there is nothing to tell the LED: it keeps its setting. A
+// supply entry that holds no object counts as no supply.
 void PolicyStateMachine::handlePowerLed(Qor::Name const& led) {
   LUMIVAR_TRACE(9, "handlePowerLed " << led);
+  Led::Set* set = ledSet_.ptr();
+  if (!set || !set->ledHas(led)) return;
+  Environment::Power::Status const* supplies = powerStatusDir_.notifierPtr();
+  if (!supplies) return;
+  auto const* slot = supplies->powerSupplyMap().find(led);
+  Led::LightSetting const* setting =
+      slot && slot->value() ? powerLight(slot->value()->state()) : &offLight;
+  if (setting) set->ledIs(led, *setting);
 }
 
 void PolicyStateMachine::handlePowerSupply(Qor::Name const& led) {
@@ -19,6 +29,8 @@ void PolicyStateMachine::qor_handlePowerStatus(Qor::Ptr<QorPowerStatus> const& r
   reactor->doCleanup();
 }
 
+// Runs once, from the constructor: before initialisation its handlers do nothing, yet the
+// reactor counts as initialized from then on.
 void PolicyStateMachine::QorPowerStatus::handleInitialized() {
   if (initialized_) return;
   LUMIVAR_TRACE(9, "handleInitialized " << name());
@@ -30,8 +42,11 @@ void PolicyStateMachine::QorPowerStatus::handleInitialized() {
 void PolicyStateMachine::QorPowerStatus::handleState() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
-  LUMIVAR_TRACE(9, "handleState " << name());
-  sm->handlePowerLed(name());
+  // Held while the LED is written: the write notifies, and a notifiee may replace the supply.
+  Qor::Ptr<Watched> supply = watched();
+  if (!supply) return;
+  LUMIVAR_TRACE(9, "handleState " << supply->name());
+  sm->handlePowerLed(supply->name());
 }
 
 void PolicyStateMachine::QorPowerStatus::handleMultiState() {
@@ -41,6 +56,8 @@ void PolicyStateMachine::QorPowerStatus::handleMultiState() {
   sm->handleMultiPowerLed();
 }
 
+// Runs on every zombie transition. On a removal the supply has already left the platform's
+// collection: its LED goes dark and the aggregate is recomputed without it.
 void PolicyStateMachine::QorPowerStatus::doCleanup() {
   LUMIVAR_TRACE(9, "doCleanup " << name());
   handleState();

@@ -1,22 +1,114 @@
+#include <utility>
+
+#include "platform/host/Cell.h"
 #include "policy/LumivarTrace.h"
+#include "policy/LumivarUtils.h"
 #include "policy/Palette.h"
 #include "policy/PolicyStateMachine.h"
+#include "policy/chassis/ChassisDecisions.h"
+#include "policy/chassis/CurrentSettings.h"
 
 namespace Lumivar {
 
-// Placeholder bodies: the status and supervisor LEDs come with their own change.
-void PolicyStateMachine::doCalculateStatus() {
-  if (!initialised_) return;
-  LUMIVAR_TRACE(9, "doCalculateStatus");
+Led::LightSetting const* currentStatusSetting = nullptr;
+Led::LightSetting const* currentLocalSupeSetting = nullptr;
+Led::LightSetting const* currentRemoteSupeSetting = nullptr;
+Led::LightSetting const* currentMultiFanSetting = nullptr;
+
+CurrentSettings processCurrentSettings() {
+  return {currentStatusSetting, currentLocalSupeSetting, currentRemoteSupeSetting,
+          currentMultiFanSetting};
 }
 
-void PolicyStateMachine::handleStatusLed(Qor::Name const&) {}
+namespace {
+
+// Stores a wrapper's new setting; the wrapper's reactor rescans its LEDs on a change.
+void darken(Led::LightSettingWrapper* wrapper) {
+  if (!wrapper) return;
+  Qor::Ptr<Led::LightSettingWrapper> keep = wrapper;  // the rescan may replace the wrapper
+  keep->lightSettingIs(offLight);
+}
+
+// Writes the class's current setting into an LED that has an entry; nothing before the first
+// computation chose one.
+void showCurrent(Led::Set* set, Qor::Name const& led, Led::LightSetting const* current) {
+  if (!set || !current || !set->ledHas(led)) return;
+  set->ledIs(led, *current);
+}
+
+}  // namespace
+
+namespace chassis {
+
+void doCalculateStatus(PolicyStateMachine& sm, CurrentSettings current) {
+  if (!sm.initialised()) return;
+  LUMIVAR_TRACE(9, "doCalculateStatus");
+  PolicyStateMachine const& view = sm;
+
+  StatusInputs in;
+  in.supervisor = Cell::cellType() == "supervisor";
+  if (in.supervisor) {
+    if (auto const* r = view.supervisorRedundancyStatusReactor(); r && r->watched())
+      in.hwMode = r->watched()->hwMode();
+  }
+  if (auto const* r = view.thermostatStatusReactor(); r && r->watched()) {
+    in.temperature = r->watched()->temperatureAlarmLevel();
+    in.cooling = r->watched()->coolingAlarmLevel();
+  }
+  in.multiFanBefore = current.multiFan;
+  StatusDecision const d = statusDecision(in);
+
+  if (d.alarmPath) {
+    sm.handleMultiCardLed();
+    sm.handleMultiPowerLed();
+  } else {
+    auto wrapper = [](auto const* reactor) { return reactor ? reactor->watched() : nullptr; };
+    darken(wrapper(view.multiLineCardLedReactor()));
+    darken(wrapper(view.multiFabricCardLedReactor()));
+    darken(wrapper(view.multiPowerSupplyLedReactor()));
+  }
+
+  if (d.localSupe != current.localSupe) {
+    current.localSupe = d.localSupe;
+    sm.doRescanLeds(devActiveLocal);
+  }
+  if (d.remoteSupe != current.remoteSupe) {
+    LUMIVAR_TRACE(9, "doCalculateStatus remote supe status ");
+    current.remoteSupe = d.remoteSupe;
+    sm.doRescanLeds(devActiveRemote);
+  }
+  if (d.status != current.status) {
+    current.status = d.status;
+    sm.doRescanLeds(devStatus);
+  }
+  if (d.multiFan != current.multiFan) {
+    current.multiFan = d.multiFan;
+    sm.doRescanLeds(devMultiFan);
+  }
+}
+
+}  // namespace chassis
+
+void PolicyStateMachine::doCalculateStatus() {
+  chassis::doCalculateStatus(*this, processCurrentSettings());
+}
+
+void PolicyStateMachine::handleStatusLed(Qor::Name const& led) {
+  showCurrent(ledSet_.ptr(), led, currentStatusSetting);
+}
+
 void PolicyStateMachine::handleLocalSupeLed(Qor::Name const& led) {
   LUMIVAR_TRACE(9, "handleLocalSupeLed " << led);
+  showCurrent(ledSet_.ptr(), led, currentLocalSupeSetting);
 }
+
 void PolicyStateMachine::handleRemoteSupeLed(Qor::Name const& led) {
   LUMIVAR_TRACE(9, "handleRemoteSupeLed " << led);
+  showCurrent(ledSet_.ptr(), led, currentRemoteSupeSetting);
 }
-void PolicyStateMachine::handleMultiFanLed(Qor::Name const&) {}
+
+void PolicyStateMachine::handleMultiFanLed(Qor::Name const& led) {
+  showCurrent(ledSet_.ptr(), led, currentMultiFanSetting);
+}
 
 }  // namespace Lumivar
