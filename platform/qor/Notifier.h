@@ -119,9 +119,14 @@ class Notifier : public PtrInterface {
     std::size_t const n = notifiees_.size();
     for (std::size_t i = 0; i < n; ++i) {
       NotifieeBase* x = notifiees_[i];
-      if (!x || !x->active_ || !x->isA(&N::tag)) continue;
+      if (!x || !x->active_) continue;
+      // The tag decides at once within one module. A notifiee made in a library built with
+      // hidden visibility has that library's copy of the tag, so a mismatch is settled by the
+      // type itself.
+      N* const target = x->isA(&N::tag) ? static_cast<N*>(x) : dynamic_cast<N*>(x);
+      if (!target) continue;
       try {
-        (static_cast<N*>(x)->*fn)(args...);
+        (target->*fn)(args...);
       } catch (...) {
         if (!failure) failure = std::current_exception();
       }

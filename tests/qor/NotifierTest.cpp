@@ -398,4 +398,26 @@ TEST(Notification, NotifieeKeepsItsNotifierAlive) {
   EXPECT_FALSE(r->notifier());
 }
 
+// A notifiee made in a library built with hidden visibility carries that library's own copies
+// of the notifiee tags; it must hear its notifier all the same, and no more than its level.
+class OtherModuleRecorder : public BaseRecorder {
+ public:
+  static constexpr Qor::NotifieeTag baseCopy{nullptr};
+  static constexpr Qor::NotifieeTag entityCopy{&baseCopy};
+  static constexpr Qor::NotifieeTag gadgetCopy{&entityCopy};
+  OtherModuleRecorder(std::string name, Log* log) : BaseRecorder(std::move(name), log) {
+    tag_ = &gadgetCopy;
+  }
+};
+
+TEST(Notification, NotifieeWithItsOwnCopyOfTheTags) {
+  Log log;
+  Ptr<SuperGadget> g = new SuperGadget("g");
+  auto r = registered<OtherModuleRecorder>("r", &log, g);
+  g->levelIs(1);
+  g->modeIs(1);
+  g->partIs(new Qor::Entity("p"));
+  EXPECT_EQ(log, (Log{"r:level=1", "r:part p"}));
+}
+
 }  // namespace
