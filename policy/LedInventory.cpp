@@ -6,6 +6,9 @@
 namespace Lumivar {
 
 void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name) {
+  // Every change of the inventory passes here first; the class index follows it at once.
+  if (auto const* inventory = ledHwConfigs_.notifierPtr())
+    ledClassIndex_.ledChanged(*inventory, name);
   if (!initialised_) return;
   LUMIVAR_TRACE(9, "handleLedHwConfig " << name);
   // Without an inventory (or a set to write) there is nothing to bring in line.
@@ -81,6 +84,17 @@ void PolicyStateMachine::doRescanLeds(std::uint16_t devType) {
   // The iterator keeps its entry (and so its key) alive while the handlers change the
   // inventory; `keep` keeps the inventory itself should the input be replaced behind it.
   Qor::Ptr<Hardware::Led::LedSystemConfigDir const> keep = inventory;
+  if (LedClassIndex::indexes(devType)) {
+    // One class: its LEDs alone, in the inventory's order. After each visit the index is
+    // brought in line with the walked inventory, so the walk goes on as the inventory's own
+    // would: at the first LED of the class after the one just visited.
+    ledClassIndex_.sync(*inventory);
+    for (auto it = ledClassIndex_.leds(devType).begin(); it; ++it) {
+      handleLedHwConfig(it->fwkKey());
+      ledClassIndex_.sync(*inventory);
+    }
+    return;
+  }
   for (auto it = inventory->ledsMap().begin(); it; ++it) {
     Qor::Name const& name = it->fwkKey();
     if (ledToDevice(name) & devType) handleLedHwConfig(name);

@@ -29,6 +29,7 @@
 #include <cstdint>
 
 #include "platform/model/Model.h"
+#include "policy/LedClassIndex.h"
 #include "policy/Reactor.h"
 #include "policy/cooling/FanTray.h"
 
@@ -492,6 +493,8 @@ class PolicyStateMachine : public Qor::PtrInterface {
 
   bool hasNotificationActive_ = false;
   bool zombie_ = false;
+  // The inventory by device class, for the rescans of one class (LedInventory.cpp).
+  LedClassIndex ledClassIndex_;
 };
 
 // Builds a state machine over the twelve inputs and switches its notification on.

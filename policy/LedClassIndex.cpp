@@ -1,0 +1,77 @@
+#include "policy/LedClassIndex.h"
+
+#include <bit>
+
+#include "platform/host/Cell.h"
+#include "policy/LumivarUtils.h"
+
+namespace Lumivar {
+
+bool LedClassIndex::indexes(std::uint16_t devClass) {
+  return std::has_single_bit(devClass) && devClass != devEthernet &&
+         devClass <= (1u << (kClasses - 1));
+}
+
+LedClassIndex::ClassMap& LedClassIndex::classMap(std::uint16_t devClass) {
+  return classes_[static_cast<std::size_t>(std::countr_zero(devClass))];
+}
+
+LedClassIndex::ClassMap const& LedClassIndex::leds(std::uint16_t devClass) const {
+  static ClassMap const none;
+  if (!indexes(devClass)) return none;
+  return classes_[static_cast<std::size_t>(std::countr_zero(devClass))];
+}
+
+void LedClassIndex::sync(Inventory const& inventory) {
+  if (!stale_ && source_.ptr() == &inventory && version_ == inventory.ledsMap().version() &&
+      cellId_ == Cell::cellId()) {
+    return;
+  }
+  rebuild(inventory);
+}
+
+void LedClassIndex::ledChanged(Inventory const& inventory, Qor::Name const& name) {
+  if (stale_ || source_.ptr() != &inventory) return;
+  std::uint64_t const version = inventory.ledsMap().version();
+  if (version == version_) return;
+  // Exactly one change since the index agreed: the one this notification tells of.
+  if (version != version_ + 1 || cellId_ != Cell::cellId()) {
+    stale_ = true;
+    return;
+  }
+  version_ = version;
+  follow(inventory, name);
+}
+
+void LedClassIndex::clear() {
+  for (auto& m : classes_) m.clear();
+  source_ = nullptr;
+  stale_ = true;
+}
+
+// In place, so that an iterator walking a class resumes after its position.
+void LedClassIndex::rebuild(Inventory const& inventory) {
+  for (auto& m : classes_) m.clear();
+  for (auto it = inventory.ledsMap().begin(); it; ++it) {
+    std::uint16_t const device = ledToDevice(it->fwkKey());
+    if (indexes(device)) classMap(device).insert(new Entry(it->fwkKey()));
+  }
+  source_ = &inventory;
+  version_ = inventory.ledsMap().version();
+  cellId_ = Cell::cellId();
+  stale_ = false;
+}
+
+// An entry whose value is null still counts: the inventory's own walk visits it too.
+void LedClassIndex::follow(Inventory const& inventory, Qor::Name const& name) {
+  std::uint16_t const device = ledToDevice(name);
+  if (!indexes(device)) return;
+  ClassMap& m = classMap(device);
+  if (inventory.ledsHas(name)) {
+    if (!m.find(name)) m.insert(new Entry(name));
+  } else {
+    m.erase(name);
+  }
+}
+
+}  // namespace Lumivar

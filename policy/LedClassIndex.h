@@ -1,0 +1,77 @@
+// Lumivar::LedClassIndex: the LEDs of the hardware inventory by device class, each class in
+// the inventory's own iteration order, so that a rescan of one class visits what a walk of the
+// whole inventory filtered by that class would visit, in the same order, at the cost of the
+// class alone.
+//
+//   index.sync(*inventory);                       // in line with the inventory (rebuilds if not)
+//   for (auto it = index.leds(devStatus).begin(); it; ++it) {
+//     visit(it->fwkKey());
+//     index.sync(*inventory);                     // follows what the visit changed, in place
+//   }
+//
+// Contract:
+// - Every class but devEthernet is indexed (`indexes(c)`): the port LEDs are the bulk of an
+//   inventory, so walking their class is walking the inventory, and leaving them out saves an
+//   entry per port. LEDs of class 0 are never indexed.
+// - Each class is a Qor::HashMap keyed by LED name, so it iterates in the inventory's order
+//   (ascending bit-reversed hash, then name) and its iterators resume after their position when
+//   the class changes under them, as the inventory's do.
+// - `ledChanged(inventory, name)` follows one change of the inventory (the LED added, removed
+//   or replaced) when it is the only change since the index last agreed with that inventory;
+//   anything else (a change it was not told of, another inventory, another cell identity, on
+//   which the Active classes depend) makes `sync` rebuild, in place, at its next call.
+// - The index keeps the inventory it mirrors alive until it mirrors another one or is cleared.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/model/LedHardware.h"
+#include "platform/qor/Entity.h"
+#include "platform/qor/HashMap.h"
+
+namespace Lumivar {
+
+class LedClassIndex {
+ public:
+  using Inventory = Hardware::Led::LedSystemConfigDir;
+
+  // One LED of a class, by name.
+  class Entry : public Qor::PtrInterface, public Qor::HashMapLink {
+   public:
+    explicit Entry(Qor::Name name) : name_(std::move(name)) {}
+    Qor::Name const& fwkKey() const { return name_; }
+
+   private:
+    Qor::Name name_;
+  };
+  using ClassMap = Qor::HashMap<Entry, Qor::Name>;
+
+  // Whether `devClass` (one class bit) has a map of its own here.
+  static bool indexes(std::uint16_t devClass);
+
+  // Rebuilds the index from `inventory` unless it already agrees with it.
+  void sync(Inventory const& inventory);
+  // Follows the change of `name` in `inventory`, or leaves the rebuild to `sync`.
+  void ledChanged(Inventory const& inventory, Qor::Name const& name);
+  // Forgets everything, the mirrored inventory included.
+  void clear();
+
+  // The LEDs of an indexed class, as of the last sync or change followed; empty for a class
+  // that is not indexed.
+  ClassMap const& leds(std::uint16_t devClass) const;
+
+ private:
+  static constexpr std::size_t kClasses = 11;  // devEthernet (1) to devActiveRemote (1024)
+  void rebuild(Inventory const& inventory);
+  void follow(Inventory const& inventory, Qor::Name const& name);
+  ClassMap& classMap(std::uint16_t devClass);
+
+  Qor::Ptr<Inventory const> source_;
+  std::uint64_t version_ = 0;  // the inventory's version the index agrees with
+  std::uint16_t cellId_ = 0;
+  bool stale_ = true;
+  std::array<ClassMap, kClasses> classes_;
+};
+
+}  // namespace Lumivar
