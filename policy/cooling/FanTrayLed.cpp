@@ -1,3 +1,5 @@
+#include <array>
+#include <span>
 #include <vector>
 
 #include "policy/LumivarTrace.h"
@@ -53,10 +55,20 @@ void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) {
   LUMIVAR_TRACE(9, "handleFanTrayLed " << led);
   if (!ledSet_ || !ledSet_->ledHas(led)) return;
   // A lookup only: an LED whose tray does not exist shows the verdict of an empty tray.
-  std::vector<HwStatus> fans;
+  // The statuses of a tray of usual size are gathered on the stack: an event allocates nothing.
+  std::array<HwStatus, 16> few;
+  std::vector<HwStatus> many;
+  std::span<HwStatus const> fans;
   if (Qor::Ptr<FanTray> tray = fanTrayDir_ ? fanTrayDir_->fanTray(led) : nullptr) {
-    fans.reserve(tray->fanStatusMap().size());
-    for (auto it = tray->fanStatusMap().begin(); it; ++it) fans.push_back(it->value()->hwStatus());
+    auto const& map = tray->fanStatusMap();
+    HwStatus* out = few.data();
+    if (map.size() > few.size()) {
+      many.resize(map.size());
+      out = many.data();
+    }
+    std::size_t n = 0;
+    for (auto it = map.begin(); it; ++it) out[n++] = it->value()->hwStatus();
+    fans = std::span<HwStatus const>(out, n);
   }
   ledSet_->ledIs(led, fanTrayLight(fans));
 }
