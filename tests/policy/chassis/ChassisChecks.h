@@ -1,0 +1,125 @@
+// Helpers for the chassis LED tests: this cell's identity for the length of a test, palette
+// entries by name, what an LED's "system" entry holds compared by value, and the traces of
+// the facility "Lumivar" kept or counted by text.
+//
+//   CellIdentity cell(1, "supervisor");        // restored when the test ends
+//   Chassis c; c.led("PowerSupply1"); c.psu("PowerSupply1", supplyStateOk); c.start();
+//   EXPECT_TRUE(entryIs(c, "PowerSupply1", "powerOkLight"));
+//
+// Several palette entries share one value (offLight and supeOffLight, powerOkLight and
+// cardOkLight...), so an LED's setting is checked against the value of the named entry; the
+// decisions themselves are checked by identity.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/Cell.h"
+#include "platform/qor/Trace.h"
+#include "policy/Palette.h"
+#include "tests/support/Chassis.h"
+
+namespace Lumivar::Test {
+
+using Names = std::vector<std::string>;
+
+// Sets this cell's identifier and type, and gives the previous ones back at the end.
+class CellIdentity {
+ public:
+  CellIdentity(std::uint16_t id, char const* type) : id_(Cell::cellId()), type_(Cell::cellType()) {
+    Cell::cellIdIs(id);
+    Cell::cellTypeIs(type);
+  }
+  ~CellIdentity() {
+    Cell::cellIdIs(id_);
+    Cell::cellTypeIs(type_);
+  }
+  CellIdentity(CellIdentity const&) = delete;
+  CellIdentity& operator=(CellIdentity const&) = delete;
+
+ private:
+  std::uint16_t id_;
+  Qor::String8 type_;
+};
+
+// The process-wide palette entry named `name` (the test fails on an unknown name).
+inline Led::LightSetting const* entryNamed(std::string_view name) {
+  Led::LightSetting const* e = paletteEntry(name);
+  EXPECT_NE(e, nullptr) << "no palette entry " << name;
+  return e;
+}
+
+// The palette name of an entry by identity; "null" for none.
+inline std::string nameOf(Led::LightSetting const* e) {
+  if (!e) return "null";
+  for (auto const& p : kPalette)
+    if (p.entry == e) return std::string(p.name);
+  return "?";
+}
+
+// Whether the LED's "system" entry holds the final value of the entry named `expected`
+// ("absent": it has no entry).
+inline testing::AssertionResult entryIs(Chassis const& c, std::string const& led,
+                                        std::string_view expected) {
+  auto entry = c.entry(led);
+  if (expected == "absent") {
+    if (!entry) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << led << " has an entry: " << paletteName(*entry);
+  }
+  auto value = paletteValue(expected);
+  if (!value) return testing::AssertionFailure() << "no palette entry " << expected;
+  if (!entry) return testing::AssertionFailure() << led << " has no entry";
+  if (*entry == *value) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << led << " holds " << paletteName(*entry) << ", not " << expected;
+}
+
+// Whether the LED's hardware configuration shows the value of the entry named `expected`.
+inline testing::AssertionResult showsIs(Chassis const& c, std::string const& led,
+                                        std::string_view expected) {
+  auto shown = c.shows(led);
+  auto value = paletteValue(expected);
+  if (!value) return testing::AssertionFailure() << "no palette entry " << expected;
+  if (!shown) return testing::AssertionFailure() << led << " is not in the inventory";
+  if (*shown == *value) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << led << " shows " << paletteName(*shown) << ", not " << expected;
+}
+
+// Puts a value no decision writes into the LED's entry, so that a test can tell "left alone".
+inline void markEntry(Chassis& c, std::string const& led) {
+  Led::LightSetting mark = offLight;
+  mark.stateCode = 99;
+  c.system->ledIs(led, mark);
+}
+inline bool isMarked(Chassis const& c, std::string const& led) {
+  auto e = c.entry(led);
+  return e && e->stateCode == 99;
+}
+
+// The texts of the facility "Lumivar" that begin with one of `prefixes`, in order.
+inline Names tracesStartingWith(Qor::TraceCapture const& trace,
+                                std::vector<std::string> const& prefixes) {
+  Names out;
+  for (auto const& r : trace.records()) {
+    if (r.facility != "Lumivar") continue;
+    for (auto const& p : prefixes) {
+      if (r.text.starts_with(p)) {
+        out.push_back(r.text);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+inline constexpr char const* kMultiPower =
+    "void Lumivar::PolicyStateMachine::handleMultiPowerLed()";
+inline constexpr char const* kMultiCard = "void Lumivar::PolicyStateMachine::handleMultiCardLed()";
+inline constexpr char const* kRemoteTrace = "doCalculateStatus remote supe status ";
+
+}  // namespace Lumivar::Test
