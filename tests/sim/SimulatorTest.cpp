@@ -1,0 +1,131 @@
+// The simulator's runs without an agent: results, messages, stopping at errors. Runs that start
+// the agent go through the real binary (tests/scripts).
+#include "tools/sim/Simulator.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace Lumivar::Sim {
+namespace {
+
+struct SimRun {
+  explicit SimRun(SimulatorOptions options = {}) : sim(std::move(options), out, err) {}
+  std::ostringstream out;
+  std::ostringstream err;
+  Simulator sim;
+
+  SimRun& script(std::string const& text, Simulator::OnError onError = Simulator::OnError::Stop) {
+    std::istringstream in(text);
+    sim.runStream(in, "t.lsim", onError);
+    return *this;
+  }
+};
+
+constexpr char kSetup[] =
+    "ledset system 10\n"
+    "ledset beacon 5\n"
+    "led Status1 Ethernet1\n";
+
+TEST(Simulator, ExitStatusesAndMessages) {
+  struct Case {
+    char const* name;
+    std::string script;
+    int status;
+    std::string err;
+  };
+  Case const cases[] = {
+      {"all held", std::string(kSetup) + "expect Status1 default\n# comment\n\n", 0, ""},
+      {"a failed expect goes on",
+       std::string(kSetup) + "expect Status1 offLight\nexpect Ethernet1 portLinkUpLight\n", 1,
+       "t.lsim:4: expected Status1 to show offLight, shows default\n"
+       "t.lsim:5: expected Ethernet1 to show portLinkUpLight, shows default\n"},
+      {"an error stops the run", std::string(kSetup) + "expect Status1 offLight\nbogus\nled X\n", 2,
+       "t.lsim:4: expected Status1 to show offLight, shows default\n"
+       "t.lsim:5: unknown command 'bogus'\n"},
+      {"an LED that does not exist", std::string(kSetup) + "expect Status9 offLight\n", 2,
+       "t.lsim:4: expect: no hardware LED Status9\n"},
+      {"expect-set holds",
+       std::string(kSetup) + "set beacon Status1 statusAlarmLight\n"
+                             "expect-set beacon Status1 fanWarningLight\n"
+                             "expect-set beacon Ethernet1 absent\n",
+       0, ""},
+      {"expect-set fails",
+       std::string(kSetup) + "set beacon Status1 statusAlarmLight\n"
+                             "expect-set beacon Status1 absent\n"
+                             "expect-set beacon Status1 offLight\n"
+                             "expect-set beacon Ethernet1 default\n",
+       1,
+       "t.lsim:5: expected LED set beacon to hold no entry for Status1, holds "
+       "statusAlarmLight,fanWarningLight\n"
+       "t.lsim:6: expected LED set beacon to hold offLight for Status1, holds "
+       "statusAlarmLight,fanWarningLight\n"
+       "t.lsim:7: expected LED set beacon to hold default for Ethernet1, holds no entry\n"},
+      {"expect-set of a missing set", std::string(kSetup) + "expect-set other Status1 absent\n", 2,
+       "t.lsim:4: expect-set: no LED set other\n"},
+      {"a bad trace setting", "trace Lumivar/x\n", 2,
+       "t.lsim:1: trace: malformed trace item 'Lumivar/x' (expected FACILITY[/LEVELS])\n"},
+      {"render to a directory that does not exist", "render /nonexistent/dir/front.svg\n", 2,
+       "t.lsim:1: render: cannot write /nonexistent/dir/front.svg: No such file or directory\n"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimRun r;
+    r.script(c.script);
+    EXPECT_EQ(r.sim.exitStatus(), c.status);
+    EXPECT_EQ(r.err.str(), c.err);
+    EXPECT_EQ(r.out.str(), "");
+  }
+}
+
+TEST(Simulator, AStoppedRunRunsNothingMore) {
+  SimRun r;
+  r.script("led A\nled A\nled B\n");
+  r.script("led C\n");
+  EXPECT_TRUE(r.sim.stopped());
+  EXPECT_EQ(r.sim.chassis().lamps().size(), 1u);
+  EXPECT_EQ(r.err.str(), "t.lsim:2: led: A is already in the inventory\n");
+}
+
+TEST(Simulator, AnInteractiveSessionGoesOnAfterAnError) {
+  SimRun r;
+  r.script("led A\nfrobnicate\nled B\nexpect B offLight\n", Simulator::OnError::GoOn);
+  EXPECT_FALSE(r.sim.stopped());
+  EXPECT_EQ(r.sim.chassis().lamps().size(), 2u);
+  EXPECT_EQ(r.sim.exitStatus(), 1);
+  EXPECT_EQ(r.err.str(),
+            "t.lsim:2: unknown command 'frobnicate'\n"
+            "t.lsim:4: expected B to show offLight, shows default\n");
+}
+
+TEST(Simulator, ShowPrintsTextOrJson) {
+  SimRun text;
+  text.script("led Status1 Ethernet1\nshow\nshow Stat\nshow None\n");
+  EXPECT_EQ(text.out.str(),
+            "Ethernet1  default  {0 0 0 0 flash=0 ramp=0 max=100 min=0 state=0}\n"
+            "Status1    default  {0 0 0 0 flash=0 ramp=0 max=100 min=0 state=0}\n"
+            "Status1  default  {0 0 0 0 flash=0 ramp=0 max=100 min=0 state=0}\n");
+  SimulatorOptions options;
+  options.json = true;
+  SimRun json(options);
+  json.script("led Status1\nshow\n");
+  EXPECT_EQ(json.out.str(),
+            "{\"led\":\"Status1\",\"names\":[\"default\"],\"color0\":false,\"color1\":false,"
+            "\"color2\":false,\"color3\":false,\"flashRate\":0.0,\"rampRate\":0.0,"
+            "\"maxBrightness\":100,\"minBrightness\":0,\"stateCode\":0}\n");
+}
+
+TEST(Simulator, AnAgentThatCannotBeLoadedIsAPlainError) {
+  SimulatorOptions options;
+  options.agentPath = "/nonexistent/libLumivar2.so";
+  SimRun r(options);
+  r.script(std::string(kSetup) + "start\n");
+  EXPECT_EQ(r.sim.exitStatus(), 2);
+  EXPECT_EQ(r.err.str(),
+            "t.lsim:4: start: cannot load the agent library: /nonexistent/libLumivar2.so: cannot "
+            "open shared object file: No such file or directory\n");
+  EXPECT_FALSE(r.sim.chassis().started());
+}
+
+}  // namespace
+}  // namespace Lumivar::Sim

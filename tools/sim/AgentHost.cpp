@@ -1,0 +1,147 @@
+#include "tools/sim/AgentHost.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <exception>
+#include <initializer_list>
+
+#include "platform/host/LedPluginLoader.h"
+#include "platform/qor/Activity.h"
+#include "platform/qor/Trace.h"
+#include "platform/qor/Type.h"
+
+namespace Lumivar::Sim {
+namespace {
+
+constexpr char kAgentType[] = "Lumivar::Agent";
+constexpr char kAgentLibrary[] = "libLumivar2.so";
+
+// Collects the trace records of a stretch of work, with the watched facilities also on at
+// level 0, where the agent and the state database say why something failed. When it ends it
+// hands on exactly the records the trace setting itself enables, in their order, so what is
+// printed does not change.
+class TraceWatch {
+ public:
+  explicit TraceWatch(std::initializer_list<char const*> facilities) {
+    for (char const* name : facilities) {
+      Qor::TraceFacility& f = Qor::traceFacility(name);
+      saved_.emplace_back(&f, f.enabledMask());
+      f.enabledMaskIs(f.enabledMask() | 1u);
+    }
+    previous_ = Qor::traceSinkIs([this](Qor::TraceRecord const& r) { records_.push_back(r); });
+  }
+  ~TraceWatch() { finish(); }
+  TraceWatch(TraceWatch const&) = delete;
+  TraceWatch& operator=(TraceWatch const&) = delete;
+
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    Qor::traceSinkIs(std::move(previous_));
+    for (auto const& [f, mask] : saved_) f->enabledMaskIs(mask);
+    for (auto const& r : records_) {
+      Qor::TraceFacility& f = Qor::traceFacility(r.facility);
+      if (f.isLevelEnabled(r.level))
+        Qor::traceHelper(f, "<unknown>", r.text, r.level, true, r.source.c_str(), r.line,
+                         r.function.c_str());
+    }
+  }
+
+  // The texts of the level-0 records of `facility`.
+  std::vector<std::string> failures(std::string const& facility) const {
+    std::vector<std::string> out;
+    for (auto const& r : records_)
+      if (r.level == 0 && r.facility == facility) out.push_back(r.text);
+    return out;
+  }
+
+ private:
+  std::vector<std::pair<Qor::TraceFacility*, std::uint32_t>> saved_;
+  std::vector<Qor::TraceRecord> records_;
+  Qor::TraceSink previous_;
+  bool finished_ = false;
+};
+
+[[noreturn]] void fail(std::string const& what) { throw ScriptError("start: " + what); }
+
+std::string joined(std::vector<std::string> const& parts) {
+  std::string s;
+  for (auto const& p : parts) s += (s.empty() ? "" : "; ") + p;
+  return s;
+}
+
+}  // namespace
+
+AgentHost::~AgentHost() = default;
+
+std::string AgentHost::defaultAgentPath() {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string path(exe, static_cast<std::size_t>(n));
+    auto slash = path.rfind('/');
+    std::string beside = path.substr(0, slash + 1) + kAgentLibrary;
+    if (access(beside.c_str(), R_OK) == 0) return beside;
+  }
+#ifdef LUMIVAR_SIM_AGENT_FALLBACK
+  return LUMIVAR_SIM_AGENT_FALLBACK;
+#else
+  return kAgentLibrary;
+#endif
+}
+
+void AgentHost::start(Chassis& chassis, std::string const& agentPath,
+                      std::string const& pluginDir) {
+  if (agent_) fail("the agent has already started");
+
+  if (!dlopen(agentPath.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    char const* why = dlerror();
+    fail("cannot load the agent library: " + std::string(why ? why : agentPath));
+  }
+  Qor::QorType* type = Qor::type(kAgentType);
+  if (!type) fail("the library " + agentPath + " registers no type " + kAgentType);
+  auto agent = Qor::ptrCast<AgentBase::CAgent>(type->newEntity("lumivar", nullptr));
+  if (!agent) fail(std::string("the type ") + kAgentType + " builds no agent");
+
+  Qor::Ptr<Led::PluginLoader> loader = Led::DefaultPluginLoader();
+  if (!pluginDir.empty()) loader->pluginDirIs(pluginDir);
+  loader->pluginContextIs(nullptr);
+  std::size_t pluginsBefore = loader->loaded().size();
+  auto const& mountLog = chassis.entityManager()->mountLog();
+  std::size_t mountsBefore = mountLog.size();
+
+  TraceWatch watch({"Lumivar", "Plugin"});
+  try {
+    agent->entityManagerIs(chassis.entityManager());
+    agent->redundancyStatusIs(chassis.redundancy());
+    agent->doInit();
+    Qor::Activity::main().runUntilIdle();
+  } catch (std::exception const& e) {
+    watch.finish();
+    fail(std::string("the agent raised an exception: ") + e.what());
+  }
+  watch.finish();
+
+  for (std::size_t i = pluginsBefore; i < loader->loaded().size(); ++i)
+    plugins_.push_back(loader->loaded()[i].name.stringValue());
+  for (auto const& text : watch.failures("Plugin")) warnings_.push_back(text);
+
+  auto context = loader->pluginContext();
+  bool running = context && context->ledSet() && context->ledSet() == chassis.ledSet("system");
+  if (!running) {
+    std::vector<std::string> reasons;
+    for (std::size_t i = mountsBefore; i < mountLog.size(); ++i)
+      if (mountLog[i].status != Kelm::mountSuccess_)
+        reasons.push_back("mount of " + mountLog[i].mount.path().stringValue() +
+                          " failed: " + mountLog[i].error.stringValue());
+    for (auto const& text : watch.failures("Lumivar")) reasons.push_back(text);
+    if (reasons.empty()) reasons.push_back("it reported no reason");
+    fail("the agent did not start: " + joined(reasons));
+  }
+  agent_ = agent;
+  chassis.startedIs(true);
+}
+
+}  // namespace Lumivar::Sim

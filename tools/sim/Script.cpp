@@ -1,0 +1,386 @@
+#include "tools/sim/Script.h"
+
+#include <charconv>
+#include <limits>
+
+#include "tools/sim/SettingNames.h"
+
+namespace Lumivar::Sim {
+namespace {
+
+// How one argument is read.
+enum class Kind {
+  Word,   // any token
+  Words,  // one or more tokens, the rest of the line
+  UInt16,
+  Int32,
+  UInt32,
+  Flag,             // 0 or 1
+  Setting,          // a palette name or "default"
+  SettingOrAbsent,  // the same, or "absent"
+  HwModeOrNone,     // an Int32, or "none"
+  PortPart,         // "config" or "status"
+};
+
+struct Positional {
+  std::string_view label;
+  Kind kind;
+  bool optional = false;
+};
+
+struct OptionSpec {
+  std::string_view key;
+  Kind kind;
+  std::string_view placeholder;
+  bool shownOptional = true;  // in brackets in the synopsis
+};
+
+struct Spec {
+  std::string_view name;
+  Op op;
+  std::vector<Positional> positionals;
+  std::vector<OptionSpec> options;
+  std::string_view help;
+};
+
+std::vector<Spec> const& specs() {
+  static std::vector<Spec> const table = {
+      {"cell",
+       Op::Cell,
+       {{"ID", Kind::UInt16}, {"TYPE", Kind::Word}},
+       {},
+       "This cell's identifier and type, e.g. `cell 1 supervisor` (before start; default: cell "
+       "1, type fixed)."},
+      {"redundancy",
+       Op::Redundancy,
+       {{"HWMODE", Kind::HwModeOrNone}},
+       {},
+       "Creates or updates the host's redundancy status with hardware mode HWMODE (0 unknown, "
+       "1 standby, 2 active, 3 failed); `redundancy none` leaves the host without one (before "
+       "start; the default). After start it updates the status the agent was given, and is an "
+       "error when none was given."},
+      {"thermostat",
+       Op::Thermostat,
+       {{"TEMP", Kind::Int32}, {"COOLING", Kind::Int32}},
+       {},
+       "The thermostat's temperature and cooling alarm levels (both 0 until set)."},
+      {"ledset",
+       Op::LedSet,
+       {{"NAME", Kind::Word}, {"PRIORITY", Kind::UInt32}},
+       {},
+       "Creates an LED set, or changes the priority of an existing one (the smaller number "
+       "wins). The agent needs the sets \"system\" and \"beacon\" when it starts."},
+      {"ledset-del", Op::LedSetDel, {{"NAME", Kind::Word}}, {}, "Removes an LED set."},
+      {"led", Op::Led, {{"NAME", Kind::Words}}, {}, "Adds hardware LEDs to the inventory."},
+      {"led-del",
+       Op::LedDel,
+       {{"NAME", Kind::Words}},
+       {},
+       "Removes hardware LEDs from the inventory."},
+      {"port",
+       Op::Port,
+       {{"NAME", Kind::Word}},
+       {{"enabled", Kind::Flag, "0|1"}, {"link", Kind::Int32, "N"}, {"dark", Kind::Flag, "0|1"}},
+       "Creates or updates an interface's configuration (enabled: configured up) and status "
+       "(link: 0 unknown, 1 down, 2 up; dark: a down link shows dark). What is missing is "
+       "created with the line's values first; then the values are applied, in the order "
+       "written, to what already existed."},
+      {"port-del",
+       Op::PortDel,
+       {{"NAME", Kind::Word}, {"config|status", Kind::PortPart, true}},
+       {},
+       "Removes an interface's configuration, its status, or (without a word) both."},
+      {"phy",
+       Op::Phy,
+       {{"NAME", Kind::Word}},
+       {{"intf", Kind::Word, "INTF", false}, {"diags", Kind::Int32, "N"}},
+       "Creates or updates a PHY status serving interface INTF (needed to create one) in "
+       "diagnostics mode N (0 none)."},
+      {"phy-del", Op::PhyDel, {{"NAME", Kind::Word}}, {}, "Removes a PHY entry."},
+      {"phy-empty",
+       Op::PhyEmpty,
+       {{"NAME", Kind::Word}},
+       {},
+       "Leaves an entry NAME that holds no PHY status object."},
+      {"fan",
+       Op::Fan,
+       {{"NAME", Kind::Word}},
+       {{"tray", Kind::Word, "TRAY"}, {"hw", Kind::Int32, "N"}},
+       "Creates or updates a fan of tray TRAY with hardware status N (0 unknown, 1 ok, 2 "
+       "failed)."},
+      {"fan-del", Op::FanDel, {{"NAME", Kind::Word}}, {}, "Removes a fan."},
+      {"psu",
+       Op::Psu,
+       {{"NAME", Kind::Word}},
+       {{"state", Kind::Int32, "N"}},
+       "Creates or updates a power supply in state N (0 unknown, 1 off, 2 failed, 3 ok)."},
+      {"psu-del", Op::PsuDel, {{"NAME", Kind::Word}}, {}, "Removes a power supply."},
+      {"card",
+       Op::Card,
+       {{"NAME", Kind::Word}},
+       {{"state", Kind::UInt32, "N"}, {"type", Kind::UInt32, "N"}},
+       "Creates or updates a card in state N (0 unknown, 1 absent, 2 failed, 3 booting, 4 "
+       "upgrading, 5 ok) of type N (1 line card, 2 fabric card)."},
+      {"card-del", Op::CardDel, {{"NAME", Kind::Word}}, {}, "Removes a card."},
+      {"set",
+       Op::Set,
+       {{"LEDSET", Kind::Word}, {"LED", Kind::Word}, {"SETTING", Kind::Setting}},
+       {},
+       "Writes an entry into an LED set, as another party would (e.g. the beacon set)."},
+      {"unset",
+       Op::Unset,
+       {{"LEDSET", Kind::Word}, {"LED", Kind::Word}},
+       {},
+       "Removes an entry from an LED set."},
+      {"start",
+       Op::Start,
+       {},
+       {},
+       "Loads the agent library, creates the agent by its type name, runs doInit, completes "
+       "the mounts and runs the activity until idle. From then on every command changes state "
+       "through the platform's mutators, and the activity runs until idle after each."},
+      {"show",
+       Op::Show,
+       {{"PREFIX", Kind::Word, true}},
+       {},
+       "One line per hardware LED whose name starts with PREFIX, sorted by name: the name, the "
+       "palette names whose value it shows (`default` for the default setting, `-` for "
+       "neither) and its fields. With --json, one JSON object per LED."},
+      {"expect",
+       Op::Expect,
+       {{"LED", Kind::Word}, {"SETTING", Kind::Setting}},
+       {},
+       "Fails unless the LED's hardware configuration shows SETTING (compared by value)."},
+      {"expect-set",
+       Op::ExpectSet,
+       {{"LEDSET", Kind::Word}, {"LED", Kind::Word}, {"SETTING|absent", Kind::SettingOrAbsent}},
+       {},
+       "Fails unless the LED set holds SETTING for LED (or, with absent, no entry)."},
+      {"trace",
+       Op::Trace,
+       {{"SPEC", Kind::Word}},
+       {},
+       "Enables tracing: FACILITY[/LEVELS],... with LEVELS digits and ranges joined by '+' "
+       "(\"Lumivar/0-3+9\"), \"*\" for every facility, \"FACILITY/-\" to switch one off."},
+      {"render",
+       Op::Render,
+       {{"FILE", Kind::Word}},
+       {},
+       "Writes the chassis front as SVG (HTML, animated, when FILE ends in .html): every "
+       "hardware LED as a labelled lamp, grouped by device class and coloured from its colour "
+       "flags (color1 green, color2 red, both amber, color3 yellow, none dark); flashing lamps "
+       "are marked."},
+  };
+  return table;
+}
+
+std::vector<std::string_view> tokens(std::string_view line) {
+  if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+std::vector<std::string> splitWords(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t end = text.find(' ', i);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > i) out.emplace_back(text.substr(i, end - i));
+    i = end + 1;
+  }
+  return out;
+}
+
+[[noreturn]] void fail(Spec const& spec, std::string const& what) {
+  throw ScriptError(std::string(spec.name) + ": " + what);
+}
+
+std::int64_t number(Spec const& spec, std::string const& shown, std::string_view text,
+                    std::int64_t lo, std::int64_t hi) {
+  std::int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  bool digits = !text.empty() && end == text.data() + text.size();
+  if (ec == std::errc::invalid_argument || (ec == std::errc{} && !digits))
+    fail(spec, shown + " is not a decimal number");
+  if (ec == std::errc::result_out_of_range || v < lo || v > hi)
+    fail(spec,
+         shown + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+  return v;
+}
+
+// Reads one token as `kind`; `shown` names it in messages ("link=x", "PRIORITY x").
+Value read(Spec const& spec, Kind kind, std::string const& shown, std::string_view text) {
+  Value v;
+  v.text = std::string(text);
+  switch (kind) {
+    case Kind::Word:
+    case Kind::Words:
+      break;
+    case Kind::UInt16:
+      v.number = number(spec, shown, text, 0, std::numeric_limits<std::uint16_t>::max());
+      break;
+    case Kind::Int32:
+      v.number = number(spec, shown, text, std::numeric_limits<std::int32_t>::min(),
+                        std::numeric_limits<std::int32_t>::max());
+      break;
+    case Kind::UInt32:
+      v.number = number(spec, shown, text, 0, std::numeric_limits<std::uint32_t>::max());
+      break;
+    case Kind::Flag:
+      if (text != "0" && text != "1") fail(spec, shown + " must be 0 or 1");
+      v.number = text == "1";
+      break;
+    case Kind::Setting:
+      v.setting = settingNamed(text);
+      if (!v.setting) fail(spec, "unknown setting '" + v.text + "' (a palette name or default)");
+      break;
+    case Kind::SettingOrAbsent:
+      if (text == "absent") break;
+      v.setting = settingNamed(text);
+      if (!v.setting)
+        fail(spec, "unknown setting '" + v.text + "' (a palette name, default or absent)");
+      break;
+    case Kind::HwModeOrNone:
+      if (text == "none") break;
+      v.number = number(spec, shown, text, std::numeric_limits<std::int32_t>::min(),
+                        std::numeric_limits<std::int32_t>::max());
+      break;
+    case Kind::PortPart:
+      if (text != "config" && text != "status")
+        fail(spec, "'" + v.text + "' must be config or status");
+      break;
+  }
+  return v;
+}
+
+std::string synopsis(Spec const& spec) {
+  std::string s(spec.name);
+  for (auto const& p : spec.positionals) {
+    std::string label(p.label);
+    if (p.kind == Kind::Words) label += "...";
+    s += p.optional ? " [" + label + "]" : " " + label;
+  }
+  for (auto const& o : spec.options) {
+    std::string opt = std::string(o.key) + "=" + std::string(o.placeholder);
+    s += o.shownOptional ? " [" + opt + "]" : " " + opt;
+  }
+  return s;
+}
+
+std::string optionList(Spec const& spec) {
+  std::string s;
+  for (auto const& o : spec.options) {
+    if (!s.empty()) s += ", ";
+    s += std::string(o.key) + "=";
+  }
+  return s;
+}
+
+}  // namespace
+
+Value const* Command::option(std::string_view key) const {
+  for (auto const& o : options)
+    if (o.key == key) return &o.value;
+  return nullptr;
+}
+
+std::optional<Command> parseLine(std::string_view line) {
+  auto words = tokens(line);
+  if (words.empty()) return std::nullopt;
+
+  Spec const* spec = nullptr;
+  for (auto const& s : specs())
+    if (s.name == words[0]) spec = &s;
+  if (!spec) throw ScriptError("unknown command '" + std::string(words[0]) + "'");
+
+  Command cmd{spec->op, std::string(spec->name), {}, {}};
+  std::size_t next = 0;  // the next positional to fill
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    std::string_view w = words[i];
+    auto eq = w.find('=');
+    if (!spec->options.empty() && eq != std::string_view::npos) {
+      std::string key(w.substr(0, eq));
+      OptionSpec const* opt = nullptr;
+      for (auto const& o : spec->options)
+        if (o.key == key) opt = &o;
+      if (!opt)
+        fail(*spec, "unknown option '" + std::string(w) + "' (" + cmd.name + " takes " +
+                        optionList(*spec) + ")");
+      if (cmd.option(key)) fail(*spec, key + "= given twice");
+      std::string_view text = w.substr(eq + 1);
+      if (text.empty()) fail(*spec, key + "= without a value");
+      cmd.options.push_back({key, read(*spec, opt->kind, std::string(w), text)});
+      continue;
+    }
+    if (next >= spec->positionals.size())
+      fail(*spec, "unexpected argument '" + std::string(w) + "'");
+    Positional const& p = spec->positionals[next];
+    cmd.args.push_back(read(*spec, p.kind, std::string(p.label) + " " + std::string(w), w));
+    if (p.kind != Kind::Words) ++next;
+  }
+  // A list argument is satisfied by one name; any other missing one must be optional.
+  for (std::size_t i = next; i < spec->positionals.size(); ++i) {
+    auto const& p = spec->positionals[i];
+    bool filledList = p.kind == Kind::Words && cmd.args.size() > i;
+    if (!p.optional && !filledList) fail(*spec, "missing " + std::string(p.label));
+  }
+  return cmd;
+}
+
+std::string languageHelp() {
+  std::string s =
+      "Script language\n"
+      "  One command per line; '#' starts a comment; blank lines are ignored; names are\n"
+      "  case-sensitive. key=value options may come in any order and may be left out when\n"
+      "  updating: a value left out keeps its current value (the platform's default for a\n"
+      "  new object). A command that creates an object builds it with all its values before\n"
+      "  it enters its collection; one that updates an object applies its values in the\n"
+      "  order written, each as its own change. Numbers are decimal; negative only where the\n"
+      "  platform value is signed. Before start the host holds every entity the agent\n"
+      "  mounts, all empty, and the thermostat at levels 0 and 0.\n"
+      "\n"
+      "Commands\n";
+  for (auto const& spec : specs()) {
+    s += "  " + synopsis(spec) + "\n";
+    // Wrap the description at 90 columns, indented under the synopsis.
+    std::string line = "      ";
+    for (auto const& word : splitWords(spec.help)) {
+      if (line.size() + word.size() + 1 > 90) {
+        s += line + "\n";
+        line = "      ";
+      }
+      if (line.size() > 6) line += ' ';
+      line += word;
+    }
+    s += line + "\n";
+  }
+  s += "\nSettings (SETTING)\n  ";
+  std::size_t column = 2;
+  for (auto name : settingNames()) {
+    if (column + name.size() + 1 > 90) {
+      s += "\n  ";
+      column = 2;
+    }
+    s += std::string(name) + " ";
+    column += name.size() + 1;
+  }
+  s += "\n\nResults\n"
+       "  Exit status 0 when every script ran and every expect held; 1 when an expect failed\n"
+       "  (each printed as FILE:LINE: expected LED to show X, shows Y; the run goes on); 2 for\n"
+       "  a script error, printed as FILE:LINE: and what is wrong: the line changes nothing\n"
+       "  and the run stops there. A failed agent start also exits 2. Without a script,\n"
+       "  commands are read from standard input; at a terminal with a prompt and line editing,\n"
+       "  where an error is printed and the session goes on (the exit status then counts\n"
+       "  only failed expects).\n";
+  return s;
+}
+
+}  // namespace Lumivar::Sim

@@ -1,0 +1,151 @@
+#include "tools/sim/Simulator.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include "platform/qor/Activity.h"
+#include "platform/qor/Trace.h"
+#include "tools/sim/Render.h"
+#include "tools/sim/SettingNames.h"
+#include "tools/sim/Show.h"
+
+namespace Lumivar::Sim {
+namespace {
+
+// What an LED or an entry holds, for a failure message: its names, and its fields when no
+// name fits.
+std::string described(Led::LightSetting const& s) {
+  std::string text = settingText(s);
+  return text == "-" ? "- " + settingFields(s) : text;
+}
+
+}  // namespace
+
+Simulator::Simulator(SimulatorOptions options, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)), out_(out), err_(err) {}
+
+int Simulator::exitStatus() const {
+  if (stopped_) return 2;
+  return expectFailures_ > 0 ? 1 : 0;
+}
+
+Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view file, int line,
+                                         OnError onError) {
+  if (stopped_) return LineResult::Error;
+  std::string where = std::string(file) + ":" + std::to_string(line) + ": ";
+  try {
+    auto cmd = parseLine(text);
+    if (!cmd) return LineResult::Ok;
+    std::string failure;
+    bool held;
+    try {
+      held = run(*cmd, failure);
+      Qor::Activity::main().runUntilIdle();
+    } catch (ScriptError const&) {
+      throw;
+    } catch (std::exception const& e) {
+      throw ScriptError(cmd->name + ": the agent raised an exception: " + e.what());
+    }
+    if (cmd->op == Op::Start) {
+      for (auto const& p : host_.plugins()) out_ << where << "loaded LED plugin " << p << '\n';
+      for (auto const& w : host_.warnings()) err_ << where << "warning: " << w << '\n';
+    }
+    if (!held) {
+      ++expectFailures_;
+      err_ << where << failure << '\n';
+      return LineResult::ExpectFailed;
+    }
+    return LineResult::Ok;
+  } catch (ScriptError const& e) {
+    err_ << where << e.what() << '\n';
+    if (onError == OnError::Stop) stopped_ = true;
+    return LineResult::Error;
+  }
+}
+
+bool Simulator::runStream(std::istream& in, std::string_view file, OnError onError) {
+  std::string text;
+  int line = 0;
+  while (!stopped_ && std::getline(in, text)) {
+    ++line;
+    runLine(text, file, line, onError);
+  }
+  return !stopped_;
+}
+
+bool Simulator::run(Command const& cmd, std::string& failure) {
+  if (Chassis::changesState(cmd.op)) {
+    chassis_.apply(cmd);
+    return true;
+  }
+  switch (cmd.op) {
+    case Op::Start:
+      start();
+      return true;
+    case Op::Show: {
+      auto lamps = lampsWithPrefix(chassis_.lamps(), cmd.arg(0) ? cmd.arg(0)->text : "");
+      out_ << (options_.json ? showJson(lamps) : showText(lamps)) << std::flush;
+      return true;
+    }
+    case Op::Expect:
+      return expect(cmd, failure);
+    case Op::ExpectSet:
+      return expectSet(cmd, failure);
+    case Op::Trace: {
+      std::string error;
+      if (!Qor::traceEnable(cmd.args[0].text, &error)) throw ScriptError("trace: " + error);
+      return true;
+    }
+    case Op::Render:
+      render(cmd);
+      return true;
+    default:
+      throw ScriptError(cmd.name + ": cannot run here");
+  }
+}
+
+void Simulator::start() {
+  if (host_.started()) throw ScriptError("start: the agent has already started");
+  host_.start(chassis_, options_.agentPath, options_.pluginDir);
+}
+
+bool Simulator::expect(Command const& cmd, std::string& failure) const {
+  std::string const& led = cmd.args[0].text;
+  auto shown = chassis_.shows(led);
+  if (!shown) throw ScriptError("expect: no hardware LED " + led);
+  if (*shown == *cmd.args[1].setting) return true;
+  failure = "expected " + led + " to show " + cmd.args[1].text + ", shows " + described(*shown);
+  return false;
+}
+
+bool Simulator::expectSet(Command const& cmd, std::string& failure) const {
+  std::string const& setName = cmd.args[0].text;
+  std::string const& led = cmd.args[1].text;
+  auto set = chassis_.ledSet(setName);
+  if (!set) throw ScriptError("expect-set: no LED set " + setName);
+  auto const* entry = set->led(led);
+  auto const& wanted = cmd.args[2].setting;
+  if (!wanted) {
+    if (!entry) return true;
+    failure = "expected LED set " + setName + " to hold no entry for " + led + ", holds " +
+              described(*entry);
+    return false;
+  }
+  if (entry && *entry == *wanted) return true;
+  failure = "expected LED set " + setName + " to hold " + cmd.args[2].text + " for " + led +
+            ", holds " + (entry ? described(*entry) : "no entry");
+  return false;
+}
+
+void Simulator::render(Command const& cmd) const {
+  std::string const& file = cmd.args[0].text;
+  std::string picture = renderChassis(chassis_.lamps(), renderFormatFor(file));
+  std::ofstream os(file, std::ios::binary | std::ios::trunc);
+  if (os) os << picture;
+  if (!os.good()) throw ScriptError("render: cannot write " + file + ": " + std::strerror(errno));
+}
+
+}  // namespace Lumivar::Sim

@@ -1,0 +1,71 @@
+// Lumivar::Sim::Simulator: runs scripts against a chassis and the agent it hosts.
+//
+//   Lumivar::Sim::Simulator sim({.agentPath = AgentHost::defaultAgentPath()}, std::cout,
+//   std::cerr); std::ifstream in("demo.lsim"); sim.runStream(in, "demo.lsim",
+//   Simulator::OnError::Stop); return sim.exitStatus();     // 0, 1 (an expect failed) or 2 (a
+//   script error)
+//
+// Each line is parsed (Script.h) and run; after every command the main activity runs until
+// idle, so the agent has reacted before the next line. `show` writes to the output stream;
+// failed expects and errors go to the error stream as "FILE:LINE: ...".
+//
+// Contract:
+// - A failed expect prints "FILE:LINE: expected LED to show X, shows Y" and the run goes on.
+// - A script error prints "FILE:LINE: " and what is wrong; the line changes nothing. With
+//   OnError::Stop the stream ends there, and every later runStream/runLine call does nothing:
+//   a non-interactive run stops at its first error. With OnError::GoOn (a terminal session)
+//   the error is only printed.
+// - exitStatus(): 2 after an error that stopped the run, else 1 when an expect failed, else 0.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "tools/sim/AgentHost.h"
+#include "tools/sim/Chassis.h"
+
+namespace Lumivar::Sim {
+
+struct SimulatorOptions {
+  std::string agentPath;  // the agent library `start` loads
+  std::string pluginDir;  // the LED plugin directory; empty leaves the loader's
+  bool json = false;      // `show` prints JSON objects
+};
+
+class Simulator {
+ public:
+  enum class OnError { Stop, GoOn };
+  enum class LineResult { Ok, ExpectFailed, Error };
+
+  Simulator(SimulatorOptions options, std::ostream& out, std::ostream& err);
+
+  LineResult runLine(std::string_view text, std::string_view file, int line, OnError onError);
+  // Runs every line of `in`; returns false when it stopped at an error.
+  bool runStream(std::istream& in, std::string_view file, OnError onError);
+
+  int exitStatus() const;
+  bool stopped() const { return stopped_; }
+  int expectFailures() const { return expectFailures_; }
+
+  Chassis const& chassis() const { return chassis_; }
+  AgentHost const& host() const { return host_; }
+
+ private:
+  // Runs one parsed command; returns false for a failed expectation, with its message.
+  bool run(Command const& cmd, std::string& failure);
+  bool expect(Command const& cmd, std::string& failure) const;
+  bool expectSet(Command const& cmd, std::string& failure) const;
+  void start();
+  void render(Command const& cmd) const;
+
+  SimulatorOptions options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  Chassis chassis_;
+  AgentHost host_;
+  int expectFailures_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace Lumivar::Sim

@@ -1,0 +1,96 @@
+// lumivar-sim: the agent host stand-in and chassis simulator.
+//
+//   lumivar-sim [--agent PATH] [--plugins DIR] [--trace SPEC] [--json] [SCRIPT...]
+//
+// Runs the scripts in order against one chassis; without a script it reads commands from
+// standard input, with a prompt and line editing when that is a terminal.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include <editline/readline.h>
+#include <CLI/CLI.hpp>
+
+#include "platform/qor/Trace.h"
+#include "tools/sim/Script.h"
+#include "tools/sim/Simulator.h"
+
+namespace {
+
+using Lumivar::Sim::Simulator;
+
+constexpr char kStdinName[] = "<stdin>";
+
+// A terminal session: errors are printed and the session goes on until end of input.
+void interactive(Simulator& sim) {
+  int line = 0;
+  while (char* text = readline("lumivar-sim> ")) {
+    ++line;
+    std::string command(text);
+    std::free(text);
+    if (command.find_first_not_of(" \t") != std::string::npos) add_history(command.c_str());
+    sim.runLine(command, kStdinName, line, Simulator::OnError::GoOn);
+  }
+  std::cout << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "lumivar-sim: builds the platform state of a chassis, loads the LED policy agent as its "
+      "host would, plays the other agents by changing platform state, and shows what every "
+      "LED displays.",
+      "lumivar-sim"};
+  Lumivar::Sim::SimulatorOptions options;
+  options.agentPath = Lumivar::Sim::AgentHost::defaultAgentPath();
+  std::string trace;
+  std::vector<std::string> scripts;
+  app.add_option("--agent", options.agentPath, "The agent library")->default_str(options.agentPath);
+  app.add_option("--plugins", options.pluginDir, "The LED plugin directory (dir1:dir2)");
+  app.add_option("--trace", trace, "Enables tracing, as the trace command");
+  app.add_flag("--json", options.json, "show prints one JSON object per LED");
+  app.add_option("SCRIPT", scripts, "Scripts to run in order ('-' for standard input)");
+  app.footer("\n" + Lumivar::Sim::languageHelp());
+  try {
+    app.parse(argc, argv);
+  } catch (CLI::Error const& e) {
+    // --help exits 0; a malformed command line is an error like a malformed script.
+    int status = app.exit(e);
+    return status == 0 ? 0 : 2;
+  }
+
+  if (!trace.empty()) {
+    std::string error;
+    if (!Qor::traceEnable(trace, &error)) {
+      std::cerr << "lumivar-sim: --trace: " << error << '\n';
+      return 2;
+    }
+  }
+
+  Simulator sim(options, std::cout, std::cerr);
+  if (scripts.empty()) {
+    if (isatty(STDIN_FILENO)) {
+      interactive(sim);
+    } else {
+      sim.runStream(std::cin, kStdinName, Simulator::OnError::Stop);
+    }
+    return sim.exitStatus();
+  }
+  for (auto const& script : scripts) {
+    if (script == "-") {
+      sim.runStream(std::cin, kStdinName, Simulator::OnError::Stop);
+    } else {
+      std::ifstream in(script);
+      if (!in) {
+        std::cerr << "lumivar-sim: cannot open script " << script << '\n';
+        return 2;
+      }
+      sim.runStream(in, script, Simulator::OnError::Stop);
+    }
+    if (sim.stopped()) break;
+  }
+  return sim.exitStatus();
+}
