@@ -262,7 +262,8 @@ TEST(UnitLed, ReplacedUnitObjectIsFollowedByTheSameReactor) {
 }
 
 // A zombie state machine hears nothing; brought back, each unit reactor cleans up once, which
-// catches its LED up with what it missed.
+// catches its "system" entry up with what it missed. (The LED-set reactors come back after
+// the unit reactors, so the hardware follows at the LED's next display.)
 TEST(UnitLed, ZombieStateMachineCatchesUpWhenItComesBack) {
   Chassis c;
   c.led("PowerSupply1");
