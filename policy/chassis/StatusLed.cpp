@@ -43,6 +43,8 @@ namespace chassis {
 void doCalculateStatus(PolicyStateMachine& sm, CurrentSettings current) {
   if (!sm.initialised()) return;
   LUMIVAR_TRACE(9, "doCalculateStatus");
+  // Read through a const view: on a non-const state machine multiLineCardLedReactor() and its
+  // kin name the rescan handlers, not the reactor accessors.
   PolicyStateMachine const& view = sm;
 
   StatusInputs in;
