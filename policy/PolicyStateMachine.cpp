@@ -271,43 +271,6 @@ void PolicyStateMachine::QorFanStatus::onHwStatus() {
   if (!isZombie()) handleHwStatus();
 }
 
-PolicyStateMachine::QorPowerStatus::QorPowerStatus(Qor::Ptr<Watched> const& supply,
-                                                   PolicyStateMachine* owner)
-    : NamedReactor(supply, owner) {
-  handleInitialized();
-}
-PolicyStateMachine::QorPowerStatus::~QorPowerStatus() { qorDoZombieReactors(true); }
-void PolicyStateMachine::QorPowerStatus::reaction() {
-  handleState();
-  handleMultiState();
-}
-void PolicyStateMachine::QorPowerStatus::zombieChanged() {
-  // A reactor being destroyed (no references left) cannot be handed out any more.
-  if (policyStateMachine() && references() > 0) policyStateMachine()->qor_handlePowerStatus(this);
-}
-void PolicyStateMachine::QorPowerStatus::onState() {
-  if (!isZombie()) handleState();
-  if (!isZombie()) handleMultiState();
-}
-
-PolicyStateMachine::QorCardStatus::QorCardStatus(Qor::Ptr<Watched> const& card,
-                                                 PolicyStateMachine* owner)
-    : NamedReactor(card, owner) {
-  handleInitialized();
-}
-PolicyStateMachine::QorCardStatus::~QorCardStatus() { qorDoZombieReactors(true); }
-void PolicyStateMachine::QorCardStatus::reaction() {
-  handleState();
-  handleMultiState();
-}
-void PolicyStateMachine::QorCardStatus::zombieChanged() {
-  if (policyStateMachine() && references() > 0) policyStateMachine()->qor_handleCardStatus(this);
-}
-void PolicyStateMachine::QorCardStatus::onState() {
-  if (!isZombie()) handleState();
-  if (!isZombie()) handleMultiState();
-}
-
 void PolicyStateMachine::QorLedSet2::reaction() {
   handleLed();
   handlePriority();

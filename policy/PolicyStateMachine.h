@@ -30,6 +30,7 @@
 
 #include "platform/model/Model.h"
 #include "policy/LedClassIndex.h"
+#include "policy/LumivarTrace.h"
 #include "policy/Reactor.h"
 #include "policy/cooling/FanTray.h"
 
@@ -227,45 +228,68 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void handleHwStatus();
   };
 
-  // A supply reactor rewrites its LED and the power aggregate on every state change, on
-  // creation (handleInitialized) and when it is retired (doCleanup).
-  class QorPowerStatus
-      : public NamedReactor<QorPowerStatus, Environment::Power::SupplyStatus::NotifieeConst> {
+  // A unit (supply or card) reactor rewrites its unit's LED and its aggregate on every state
+  // change, once on creation (handleInitialized) and on each zombie transition (doCleanup,
+  // through the owner's qor_handle... hook). Derived supplies handleState(), handleMultiState()
+  // and handOff(owner), and runs handleInitialized() from its constructor.
+  template <class Derived, class Notifiee>
+  class UnitReactor : public NamedReactor<Derived, Notifiee> {
    public:
-    QorPowerStatus(Qor::Ptr<Watched> const& supply, PolicyStateMachine* owner);
-    ~QorPowerStatus() override;
-    void reaction();
-    void zombieChanged();
-    void onState() override;
-    void handleState();
-    void handleMultiState();
-    void handleInitialized();
-    void doCleanup();
+    using NamedReactor<Derived, Notifiee>::NamedReactor;
+    void reaction() {
+      self().handleState();
+      self().handleMultiState();
+    }
+    void onState() override {
+      if (!this->isZombie()) self().handleState();
+      if (!this->isZombie()) self().handleMultiState();
+    }
+    void zombieChanged() {
+      // A reactor being destroyed (no references left) cannot be handed out any more.
+      if (this->policyStateMachine() && this->references() > 0)
+        self().handOff(*this->policyStateMachine());
+    }
+    void handleInitialized() {
+      if (initialized_) return;
+      LUMIVAR_TRACE(9, "handleInitialized " << this->name());
+      reaction();
+      initializedIs(true);
+    }
+    void doCleanup() {
+      LUMIVAR_TRACE(9, "doCleanup " << this->name());
+      reaction();
+    }
     bool initialized() const { return initialized_; }
     void initializedIs(bool b) { initialized_ = b; }
 
    private:
+    Derived& self() { return static_cast<Derived&>(*this); }
     bool initialized_ = false;
   };
 
-  // The card counterpart of QorPowerStatus; its aggregates are the line and fabric cards.
-  class QorCardStatus
-      : public NamedReactor<QorCardStatus, Hardware::Card::CardStatus::NotifieeConst> {
+  class QorPowerStatus
+      : public UnitReactor<QorPowerStatus, Environment::Power::SupplyStatus::NotifieeConst> {
    public:
-    QorCardStatus(Qor::Ptr<Watched> const& card, PolicyStateMachine* owner);
-    ~QorCardStatus() override;
-    void reaction();
-    void zombieChanged();
-    void onState() override;
+    QorPowerStatus(Qor::Ptr<Watched> const& supply, PolicyStateMachine* owner)
+        : UnitReactor(supply, owner) {
+      handleInitialized();
+    }
     void handleState();
     void handleMultiState();
-    void handleInitialized();
-    void doCleanup();
-    bool initialized() const { return initialized_; }
-    void initializedIs(bool b) { initialized_ = b; }
+    void handOff(PolicyStateMachine& owner) { owner.qor_handlePowerStatus(this); }
+  };
 
-   private:
-    bool initialized_ = false;
+  // Its aggregates are the line and fabric cards.
+  class QorCardStatus
+      : public UnitReactor<QorCardStatus, Hardware::Card::CardStatus::NotifieeConst> {
+   public:
+    QorCardStatus(Qor::Ptr<Watched> const& card, PolicyStateMachine* owner)
+        : UnitReactor(card, owner) {
+      handleInitialized();
+    }
+    void handleState();
+    void handleMultiState();
+    void handOff(PolicyStateMachine& owner) { owner.qor_handleCardStatus(this); }
   };
 
   class QorLedSet2 : public NamedReactor<QorLedSet2, Led::Set::NotifieeConst> {

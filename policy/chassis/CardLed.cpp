@@ -29,16 +29,6 @@ void PolicyStateMachine::qor_handleCardStatus(Qor::Ptr<QorCardStatus> const& rea
   reactor->doCleanup();
 }
 
-// Runs once, from the constructor: before initialisation its handlers do nothing, yet the
-// reactor counts as initialized from then on.
-void PolicyStateMachine::QorCardStatus::handleInitialized() {
-  if (initialized_) return;
-  LUMIVAR_TRACE(9, "handleInitialized " << name());
-  handleState();
-  handleMultiState();
-  initializedIs(true);
-}
-
 void PolicyStateMachine::QorCardStatus::handleState() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
@@ -54,14 +44,6 @@ void PolicyStateMachine::QorCardStatus::handleMultiState() {
   if (!sm || !sm->initialised()) return;
   LUMIVAR_TRACE(9, "handleMultiState " << name());
   sm->handleMultiCardLed();
-}
-
-// Runs on every zombie transition. On a removal the card has already left the platform's
-// collection: its LED goes dark and both card aggregates are recomputed without it.
-void PolicyStateMachine::QorCardStatus::doCleanup() {
-  LUMIVAR_TRACE(9, "doCleanup " << name());
-  handleState();
-  handleMultiState();
 }
 
 }  // namespace Lumivar

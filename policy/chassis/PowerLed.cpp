@@ -29,16 +29,6 @@ void PolicyStateMachine::qor_handlePowerStatus(Qor::Ptr<QorPowerStatus> const& r
   reactor->doCleanup();
 }
 
-// Runs once, from the constructor: before initialisation its handlers do nothing, yet the
-// reactor counts as initialized from then on.
-void PolicyStateMachine::QorPowerStatus::handleInitialized() {
-  if (initialized_) return;
-  LUMIVAR_TRACE(9, "handleInitialized " << name());
-  handleState();
-  handleMultiState();
-  initializedIs(true);
-}
-
 void PolicyStateMachine::QorPowerStatus::handleState() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
@@ -54,14 +44,6 @@ void PolicyStateMachine::QorPowerStatus::handleMultiState() {
   if (!sm || !sm->initialised()) return;
   LUMIVAR_TRACE(9, "handleMultiState " << name());
   sm->handleMultiPowerLed();
-}
-
-// Runs on every zombie transition. On a removal the supply has already left the platform's
-// collection: its LED goes dark and the aggregate is recomputed without it.
-void PolicyStateMachine::QorPowerStatus::doCleanup() {
-  LUMIVAR_TRACE(9, "doCleanup " << name());
-  handleState();
-  handleMultiState();
 }
 
 }  // namespace Lumivar
