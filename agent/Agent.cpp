@@ -41,17 +41,10 @@ Qor::Ptr<T> fetch(Qor::Ptr<Kelm::EntityManager> const& em, char const* path) {
 
 }  // namespace
 
-// --- Type and factory ---------------------------------------------------------------------------
-
-Agent::_Type::_Type() : QorType("Agent", nullptr) {}
+// --- Type and factory (the type object itself is made by the type registration, schema/) ------
 
 Qor::Ptr<Qor::Entity> Agent::_Type::newEntity(Qor::Name const& name, Qor::Dir*) const {
   return agentFactory(name);
-}
-
-Agent::_Type* Agent::_fwkType() {
-  static _Type* type = new _Type;  // process lifetime
-  return type;
 }
 
 Qor::QorType* Agent::fwkType() const { return _fwkType(); }

@@ -50,14 +50,21 @@ class LUMIVAR_EXPORT Agent : public AgentBase::CAgent {
     policyStateMachineAttrId,
   };
 
-  // The agent's type object; its entity factory builds agents as agentFactory does.
+  // The agent's type object; its entity factory builds agents as agentFactory does, and so
+  // does its generic interface from an argument list (schema/).
   class _Type : public Qor::QorType {
    public:
     _Type();
     Qor::Ptr<Qor::Entity> newEntity(Qor::Name const& name, Qor::Dir* dir) const override;
+    using QorType::genericIf;
+    Qor::Ptr<Qor::GenericIf> genericIf_(Qor::Ptr<Qor::PtrInterface> const& object,
+                                        bool readOnly) const override;
+    Qor::Ptr<Qor::GenericIf> genericIf(Qor::Ptr<Qor::PtrInterface> const& arguments,
+                                       bool readOnly) const override;
   };
   static _Type* _fwkType();
   Qor::QorType* fwkType() const override;
+  class GenericIf_;
 
   explicit Agent(Qor::Name name);
   ~Agent() override;

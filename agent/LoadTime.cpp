@@ -1,16 +1,12 @@
-#include "agent/Agent.h"
-#include "policy/Palette.h"
+#include "schema/TypeRegistration.h"
 
 namespace Lumivar {
 namespace {
 
-// Loading the library makes the agent buildable by its type name and gives the palette its
-// defaults, before any host call.
+// Loading the library registers the four types (type tree, descriptors, schema) and gives the
+// palette its defaults, before any host call.
 struct LoadTime {
-  LoadTime() {
-    Qor::typeIs("Lumivar::Agent", Agent::_fwkType());
-    paletteDefaultsIs();
-  }
+  LoadTime() { Schema::loadTimeInitialisation(); }
 };
 LoadTime const loadTime;
 

@@ -285,6 +285,6 @@ void PolicyStateMachine::QorLedSet2::onLedqorImmediate() {
   if (!isZombie()) handleLed();
 }
 
-Qor::QorType* PolicyStateMachine::fwkType() const { return nullptr; }
+Qor::QorType* PolicyStateMachine::fwkType() const { return _fwkType(); }
 
 }  // namespace Lumivar

@@ -357,6 +357,9 @@ class PolicyStateMachine : public Qor::PtrInterface {
                      Qor::Ptr<FanTrayDir> const& fanTrayDir);
   ~PolicyStateMachine() override;
 
+  // The registered type and the generic interface (schema/).
+  class GenericIf_;
+  static Qor::QorType* _fwkType();
   Qor::QorType* fwkType() const override;
 
   // --- Inputs -----------------------------------------------------------------------------------

@@ -30,6 +30,11 @@ class FanTray : public Qor::Entity, public Qor::HashMapLink {
   explicit FanTray(Qor::Name name) : Entity(std::move(name)) {}
   ~FanTray() override;
 
+  // The registered type and the generic interface (schema/).
+  class GenericIf_;
+  static Qor::QorType* _fwkType();
+  Qor::QorType* fwkType() const override;
+
   Qor::Name const& fwkKey() const { return name(); }
 
   Qor::Ptr<Environment::Cooling::FanStatus const> fanStatus(Qor::Name const& name) const;
@@ -56,6 +61,11 @@ class FanTrayDir : public Qor::Entity {
 
   explicit FanTrayDir(Qor::Name name) : Entity(std::move(name)) {}
   ~FanTrayDir() override;
+
+  // The registered type and the generic interface (schema/).
+  class GenericIf_;
+  static Qor::QorType* _fwkType();
+  Qor::QorType* fwkType() const override;
 
   // The tray named `name`, created when there is none; never null.
   Qor::Ptr<FanTray> fanTrayIs(Qor::Name const& name);

@@ -1,0 +1,174 @@
+#include "schema/AgentGenericIf.h"
+
+#include "platform/qor/GenericAccess.h"
+#include "schema/FanTrayGenericIf.h"
+#include "schema/PolicyStateMachineGenericIf.h"
+#include "schema/Schema.h"
+
+namespace Lumivar {
+
+namespace A = Schema::AgentAttrs;
+using Qor::GenericValue;
+using Qor::Ptr;
+namespace generic = Qor::generic;
+
+// Hears the agent's host-base notifications and hands them to the wrapper that owns it.
+class Agent::GenericIf_::Adapter : public AgentBase::CAgent::NotifieeConst {
+ public:
+  explicit Adapter(GenericIf_* owner) : owner_(owner) {}
+#define LUMIVAR_AGENT_FORWARD(name, Cap, T, init, id) \
+  void on##Cap() override { owner_->handle##Cap(); }
+  AGENTBASE_CAGENT_ATTRS(LUMIVAR_AGENT_FORWARD, , )
+#undef LUMIVAR_AGENT_FORWARD
+  void onAttribute(Qor::AttributeId id) override { owner_->onAttribute(id); }
+
+ private:
+  GenericIf_* owner_;  // owns the adapter
+};
+
+Agent::GenericIf_::GenericIf_(Ptr<Agent> const& obj, bool readOnly)
+    : GenericIfCAgent(obj, readOnly), adapter_(new Adapter(this)) {
+  adapter_->notifierWeakIs(obj.ptr());
+  adapter_->isRegisteredNotifieeIs(true);
+}
+
+Agent::GenericIf_::~GenericIf_() { adapter_->isRegisteredNotifieeIs(false); }
+
+void Agent::GenericIf_::objIs(Ptr<Agent> const& obj) {
+  objBaseIs(obj);
+  adapter_->notifierWeakIs(obj.ptr());
+}
+
+Qor::AttributeId Agent::GenericIf_::attributeId(Qor::String8 const& name) const {
+  if (Qor::QorAttr const* a = type()->attr(name)) return a->id();
+  return GenericIfCAgent::attributeId(name);
+}
+
+// An input that the agent holds through a plain setter.
+#define LUMIVAR_AGENT_INPUT(row, name, T) \
+  generic::value<Ptr<T>>(                 \
+      c, A::row, [&] { return agent.name(); }, [&](Ptr<T> const& p) { agent.name##Is(p); })
+
+GenericValue Agent::GenericIf_::attributeOp(Op op, GenericValue const& keyOrArguments,
+                                            GenericValue const& value) {
+  opCheck(op);
+  generic::Call const c{op, keyOrArguments, value, readOnly()};
+  Agent& agent = *obj();
+  switch (op.attr) {
+    case A::kDoMountsComplete.id:
+      return generic::method<Kelm::MountStatus, Ptr<Kelm::EntityManager>>(
+          c, A::kDoMountsComplete,
+          [&](Kelm::MountStatus status, Ptr<Kelm::EntityManager> const& group) {
+            agent.doMountsComplete(status, group);
+          });
+    case A::kDoInit.id:
+      return generic::method<>(c, A::kDoInit, [&] { agent.doInit(); });
+    case A::kLedConfig.id:
+      return LUMIVAR_AGENT_INPUT(kLedConfig, ledConfig, Led::Config);
+    case A::kLedSystemSet.id:
+      return LUMIVAR_AGENT_INPUT(kLedSystemSet, ledSystemSet, Led::Set);
+    case A::kLedBeaconSet.id:
+      return LUMIVAR_AGENT_INPUT(kLedBeaconSet, ledBeaconSet, Led::Set);
+    case A::kLedHwConfig.id:
+      return LUMIVAR_AGENT_INPUT(kLedHwConfig, ledHwConfig, Hardware::Led::LedSystemConfigDir);
+    case A::kFanStatus.id:
+      return LUMIVAR_AGENT_INPUT(kFanStatus, fanStatus, Environment::Cooling::Status);
+    case A::kPortConfig.id:
+      return LUMIVAR_AGENT_INPUT(kPortConfig, portConfig, Interface::AllEthPhyIntfConfigDir);
+    case A::kPortStatus.id:
+      return LUMIVAR_AGENT_INPUT(kPortStatus, portStatus, Interface::AllEthPhyIntfStatusDir);
+    case A::kPowerStatus.id:
+      return LUMIVAR_AGENT_INPUT(kPowerStatus, powerStatus, Environment::Power::Status);
+    case A::kCardStatus.id:
+      return LUMIVAR_AGENT_INPUT(kCardStatus, cardStatus, Hardware::Card::Status);
+    case A::kThermostatStatus.id:
+      return LUMIVAR_AGENT_INPUT(kThermostatStatus, thermostatStatus,
+                                 Environment::Thermostat::Status const);
+    case A::kFanTrayDir.id:
+      return generic::instantiatingReference<Qor::Name>(
+          c, A::kFanTrayDir, [&] { return agent.fanTrayDir(); },
+          [&](Qor::Name const& name) { return agent.fanTrayDirIs(name); },
+          [&] { return agent.fanTrayDirDel(); });
+    case A::kPhyStatusDir.id:
+      return LUMIVAR_AGENT_INPUT(kPhyStatusDir, phyStatusDir, Hardware::Phy::StatusPtrDir const);
+    case A::kSupervisorRedundancyStatus.id:
+      return LUMIVAR_AGENT_INPUT(kSupervisorRedundancyStatus, supervisorRedundancyStatus,
+                                 Redundancy::RedundancyStatus const);
+    case A::kPolicyStateMachine.id:
+      return generic::instantiatingReference<
+          Ptr<Led::Set>, Ptr<Interface::AllEthPhyIntfConfigDir const>,
+          Ptr<Interface::AllEthPhyIntfStatusDir const>, Ptr<Environment::Cooling::Status const>,
+          Ptr<Environment::Power::Status const>, Ptr<Environment::Thermostat::Status const>,
+          Ptr<Led::Config const>, Ptr<Redundancy::RedundancyStatus const>,
+          Ptr<Hardware::Led::LedSystemConfigDir>, Ptr<Hardware::Card::Status const>,
+          Ptr<Hardware::Phy::StatusPtrDir const>, Ptr<FanTrayDir>>(
+          c, A::kPolicyStateMachine, [&] { return agent.policyStateMachine(); },
+          [&](auto const&... inputs) { return agent.policyStateMachineIs(inputs...); },
+          [&] { return agent.policyStateMachineDel(); });
+  }
+  return GenericIfCAgent::attributeOp(op, keyOrArguments, value);
+}
+
+#undef LUMIVAR_AGENT_INPUT
+
+std::optional<void*> Agent::GenericIf_::voidPtrOf(Qor::QorType const* t) const {
+  if (t == Agent::_fwkType()) return static_cast<void*>(obj().ptr());
+  return GenericIfCAgent::voidPtrOf(t);
+}
+
+// --- Notification -------------------------------------------------------------------------------
+
+void Agent::GenericIf_::handle(Qor::AttributeId id) {
+  if (!notificationRecord(id)) notificationReport(id);
+}
+
+void Agent::GenericIf_::handleIsNondestructing() {
+  notificationRecord(Qor::kIsNondestructingAttrId);
+}
+
+#define LUMIVAR_AGENT_HANDLER(name, Cap, T, init, id) \
+  void Agent::GenericIf_::handle##Cap() { handle(id); }
+AGENTBASE_CAGENT_ATTRS(LUMIVAR_AGENT_HANDLER, , )
+#undef LUMIVAR_AGENT_HANDLER
+
+void Agent::GenericIf_::onAttribute(Qor::AttributeId id) {
+  switch (id) {
+    case Qor::kAllAttributes:
+    case Qor::kAllAttributesImmediate:
+      GenericIfCAgent::onAttribute(id);
+      handleIsNondestructing();
+#define LUMIVAR_AGENT_ALL(name, Cap, T, init, id) \
+  notificationRedispatch();                       \
+  handle##Cap();
+      AGENTBASE_CAGENT_ATTRS(LUMIVAR_AGENT_ALL, , )
+#undef LUMIVAR_AGENT_ALL
+      return;
+    case Qor::kIsNondestructingAttrId:
+      handleIsNondestructing();
+      return;
+#define LUMIVAR_AGENT_CASE(name, Cap, T, init, id) \
+  case id:                                         \
+    handle##Cap();                                 \
+    return;
+      AGENTBASE_CAGENT_ATTRS(LUMIVAR_AGENT_CASE, , )
+#undef LUMIVAR_AGENT_CASE
+  }
+  GenericIfCAgent::onAttribute(id);
+}
+
+// --- The agent's type object --------------------------------------------------------------------
+
+Ptr<Qor::GenericIf> Agent::_Type::genericIf_(Ptr<Qor::PtrInterface> const& object,
+                                             bool readOnly) const {
+  return new GenericIf_(Qor::ptrCast<Agent>(object), readOnly);
+}
+
+Ptr<Qor::GenericIf> Agent::_Type::genericIf(Ptr<Qor::PtrInterface> const& arguments,
+                                            bool readOnly) const {
+  generic::ArgList args(GenericValue::object(arguments));
+  Qor::Name const name = args.next<Qor::Name>(Schema::kNameParam);
+  args.end("agentFactory");
+  return genericIf_(agentFactory(name), readOnly);
+}
+
+}  // namespace Lumivar

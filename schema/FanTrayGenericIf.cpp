@@ -1,0 +1,101 @@
+#include "schema/FanTrayGenericIf.h"
+
+#include "platform/qor/GenericAccess.h"
+#include "schema/Schema.h"
+
+namespace Lumivar {
+
+namespace A = Schema::FanTrayAttrs;
+namespace D = Schema::FanTrayDirAttrs;
+using Environment::Cooling::FanStatus;
+using Qor::GenericValue;
+namespace generic = Qor::generic;
+
+// --- FanTray ------------------------------------------------------------------------------------
+
+Qor::AttributeId FanTray::GenericIf_::attributeId(Qor::String8 const& name) const {
+  if (Qor::QorAttr const* a = type()->attr(name)) return a->id();
+  return GenericIfEntity::attributeId(name);
+}
+
+GenericValue FanTray::GenericIf_::attributeOp(Op op, GenericValue const& keyOrArguments,
+                                              GenericValue const& value) {
+  opCheck(op);
+  generic::Call const c{op, keyOrArguments, value, readOnly()};
+  FanTray& tray = *obj();
+  switch (op.attr) {
+    case A::kFanStatus.id:
+      return generic::referenceCollection<Qor::Name>(
+          c, A::kFanStatus, tray.fanStatusMap(),
+          [&](Qor::Name const& k) { return tray.fanStatus(k); },
+          [&](Qor::Ptr<FanStatus const> const& fan) { tray.fanStatusIs(fan); },
+          [&](Qor::Name const& k) { return tray.fanStatusDel(k); });
+  }
+  return GenericIfEntity::attributeOp(op, keyOrArguments, value);
+}
+
+namespace {
+auto const fanOf = [](FanTray::QorFanStatus const& e) { return GenericValue::object(e.value()); };
+}
+
+FanTray::GenericIf_::Iter FanTray::GenericIf_::attributeIteratorConst(Qor::AttributeId id) const {
+  if (!obj() || id != A::kFanStatus.id) return GenericIfEntity::attributeIteratorConst(id);
+  return generic::mapIterator(objBase(), obj()->fanStatusMap(), fanOf);
+}
+
+FanTray::GenericIf_::Iter FanTray::GenericIf_::attributeIteratorKeyConst(
+    Qor::AttributeId id, GenericValue const& key) const {
+  if (!obj() || id != A::kFanStatus.id) return GenericIfEntity::attributeIteratorKeyConst(id, key);
+  return generic::mapIteratorAt(objBase(), obj()->fanStatusMap(), key,
+                                generic::keyWhat(A::kFanStatus), fanOf);
+}
+
+std::optional<void*> FanTray::GenericIf_::voidPtrOf(Qor::QorType const* t) const {
+  if (t == FanTray::_fwkType()) return static_cast<void*>(obj().ptr());
+  return GenericIfEntity::voidPtrOf(t);
+}
+
+// --- FanTrayDir ---------------------------------------------------------------------------------
+
+Qor::AttributeId FanTrayDir::GenericIf_::attributeId(Qor::String8 const& name) const {
+  if (Qor::QorAttr const* a = type()->attr(name)) return a->id();
+  return GenericIfEntity::attributeId(name);
+}
+
+GenericValue FanTrayDir::GenericIf_::attributeOp(Op op, GenericValue const& keyOrArguments,
+                                                 GenericValue const& value) {
+  opCheck(op);
+  generic::Call const c{op, keyOrArguments, value, readOnly()};
+  FanTrayDir& dir = *obj();
+  switch (op.attr) {
+    case D::kFanTray.id:
+      return generic::instantiatingCollection<Qor::Name, Qor::Name>(
+          c, D::kFanTray, dir.fanTrayMap(), [&](Qor::Name const& k) { return dir.fanTray(k); },
+          [&](Qor::Name const& name) { return dir.fanTrayIs(name); },
+          [&](Qor::Name const& k) { return dir.fanTrayDel(k); });
+  }
+  return GenericIfEntity::attributeOp(op, keyOrArguments, value);
+}
+
+FanTrayDir::GenericIf_::Iter FanTrayDir::GenericIf_::attributeIteratorConst(
+    Qor::AttributeId id) const {
+  if (!obj() || id != D::kFanTray.id) return GenericIfEntity::attributeIteratorConst(id);
+  return generic::mapIterator(objBase(), obj()->fanTrayMap(), [ro = readOnly()](FanTray& t) {
+    return GenericValue::object(Qor::Ptr<FanTray>(&t), ro);
+  });
+}
+
+FanTrayDir::GenericIf_::Iter FanTrayDir::GenericIf_::attributeIteratorKeyConst(
+    Qor::AttributeId id, GenericValue const& key) const {
+  if (!obj() || id != D::kFanTray.id) return GenericIfEntity::attributeIteratorKeyConst(id, key);
+  return generic::mapIteratorAt(
+      objBase(), obj()->fanTrayMap(), key, generic::keyWhat(D::kFanTray),
+      [ro = readOnly()](FanTray& t) { return GenericValue::object(Qor::Ptr<FanTray>(&t), ro); });
+}
+
+std::optional<void*> FanTrayDir::GenericIf_::voidPtrOf(Qor::QorType const* t) const {
+  if (t == FanTrayDir::_fwkType()) return static_cast<void*>(obj().ptr());
+  return GenericIfEntity::voidPtrOf(t);
+}
+
+}  // namespace Lumivar

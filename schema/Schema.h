@@ -1,0 +1,311 @@
+// The attribute schema of the agent's four own types, as the registration states it.
+//
+//   Qor::QorType* t = Lumivar::PolicyStateMachine::_fwkType();
+//   t->attr("doDisplayLed")->arguments()[0].name;     // "led"
+//   Lumivar::Schema::PolicyStateMachineAttrs::kDoDisplayLed.id;   // 161
+//   Lumivar::Schema::descriptor(Lumivar::Schema::AgentAttrs::kPolicyStateMachine);   // cached
+//
+// One constant row (Qor::AttrSpec) per own attribute, in registration order, grouped by type;
+// kRows lists a type's rows in that order. The registration (TypeRegistration.h) turns the rows
+// into descriptors, and the generic interfaces take their attribute names, parameter names and
+// identifiers from the same rows.
+//
+//   Lumivar::FanTray             after the entity's attributes: isNondestructing 6 (internal),
+//                                fanStatus 258 (references to Environment::Cooling::FanStatus by
+//                                name), fwkKey 0 (internal)
+//   Lumivar::FanTrayDir          after the entity's attributes: isNondestructing 6, fanTray 258
+//                                (instantiating: an element from its `name`)
+//   Lumivar::PolicyStateMachine  no base; sixty attributes: the twelve inputs (130 to 140 and
+//                                fanTrayDir 148; ledSet and fanTrayDir without reactor), the
+//                                handlers, the collections, the aggregate wrappers and states,
+//                                initialised 190, diagsMode 191 and two framework hooks (0).
+//                                Identifiers 142, 146, 150, 156 and 158 are unassigned.
+//   Lumivar::Agent               after the host base's attributes: doMountsComplete 258, doInit
+//                                417, then its fourteen inputs and owned objects 514 to 527
+//                                (fanTrayDir and policyStateMachine instantiating)
+#pragma once
+
+#include "platform/qor/Attr.h"
+
+namespace Lumivar::Schema {
+
+using Qor::AttrKind;
+using Qor::AttrSpec;
+using Qor::ParamSpec;
+
+inline constexpr auto kData = Qor::IntrospectionCategory::data;
+inline constexpr auto kCollection = Qor::IntrospectionCategory::dataCollection;
+inline constexpr auto kMethod = Qor::IntrospectionCategory::method;
+inline constexpr auto kInternal = Qor::IntrospectionCategory::internal;
+inline constexpr std::uint32_t kInput = Qor::attrConstructorArg;
+inline constexpr std::uint32_t kWatchedInput = Qor::attrConstructorArg | Qor::attrWatched;
+inline constexpr std::uint32_t kWatched = Qor::attrWatched;
+inline constexpr std::uint32_t kInstantiating = Qor::attrInstantiating;
+
+// Parameter lists shared by several rows.
+inline constexpr ParamSpec kNameParam[] = {{"name", "Qor::Name"}};
+inline constexpr ParamSpec kLedParam[] = {{"led", "Qor::Name"}};
+// The state machine's constructor arguments, in order.
+inline constexpr ParamSpec kStateMachineInputs[] = {
+    {"ledSet", "Led::Set"},
+    {"portConfigDir", "Interface::AllEthPhyIntfConfigDir"},
+    {"portStatusDir", "Interface::AllEthPhyIntfStatusDir"},
+    {"fanStatusDir", "Environment::Cooling::Status"},
+    {"powerStatusDir", "Environment::Power::Status"},
+    {"thermostatStatus", "Environment::Thermostat::Status"},
+    {"ledConfig", "Led::Config"},
+    {"supervisorRedundancyStatus", "Redundancy::RedundancyStatus"},
+    {"ledHwConfigs", "Hardware::Led::LedSystemConfigDir"},
+    {"cardStatusDir", "Hardware::Card::Status"},
+    {"phyStatusDir", "Hardware::Phy::StatusPtrDir"},
+    {"fanTrayDir", "Lumivar::FanTrayDir"},
+};
+
+// Row builders, one per shape.
+constexpr AttrSpec reference(char const* name, char const* type, Qor::AttributeId id,
+                             std::uint32_t properties = 0) {
+  return {name, AttrKind::reference, type, "", "", {}, id, kData, properties};
+}
+constexpr AttrSpec value(char const* name, char const* type, Qor::AttributeId id) {
+  return {name, AttrKind::value, type, "", "", {}, id, kData, 0};
+}
+constexpr AttrSpec method(char const* name, Qor::AttributeId id,
+                          std::span<ParamSpec const> params = {}) {
+  return {name, AttrKind::method, "void", "", "", params, id, kMethod, 0};
+}
+constexpr AttrSpec references(char const* name, char const* type, char const* keyName,
+                              char const* keyType, Qor::AttributeId id) {
+  return {name, AttrKind::referenceCollection, type, keyName, keyType, {}, id, kCollection, 0};
+}
+constexpr AttrSpec values(char const* name, char const* type, char const* keyType,
+                          Qor::AttributeId id) {
+  return {name, AttrKind::valueCollection, type, "", keyType, {}, id, kCollection, 0};
+}
+constexpr AttrSpec internal(AttrSpec a) {
+  a.category = kInternal;
+  return a;
+}
+// A reference or collection that creates what it holds from `args`.
+constexpr AttrSpec instantiating(AttrSpec a, std::span<ParamSpec const> args) {
+  a.properties |= kInstantiating;
+  a.arguments = args;
+  return a;
+}
+
+namespace FanTrayAttrs {
+inline constexpr AttrSpec kIsNondestructing = internal(value("isNondestructing", "bool", 6));
+inline constexpr AttrSpec kFanStatus =
+    references("fanStatus", "Environment::Cooling::FanStatus", "name", "Qor::Name", 258);
+inline constexpr AttrSpec kFwkKey = internal(value("fwkKey", "Qor::Name", 0));
+inline constexpr AttrSpec const* kRows[] = {&kIsNondestructing, &kFanStatus, &kFwkKey};
+}  // namespace FanTrayAttrs
+
+namespace FanTrayDirAttrs {
+inline constexpr AttrSpec kIsNondestructing = FanTrayAttrs::kIsNondestructing;
+inline constexpr AttrSpec kFanTray =
+    instantiating(references("fanTray", "Lumivar::FanTray", "name", "Qor::Name", 258), kNameParam);
+inline constexpr AttrSpec const* kRows[] = {&kIsNondestructing, &kFanTray};
+}  // namespace FanTrayDirAttrs
+
+namespace PolicyStateMachineAttrs {
+inline constexpr AttrSpec kQorFwkActivity =
+    internal(reference("qorFwkActivity", "Qor::ActivityConfig", 0));
+inline constexpr AttrSpec kLedSet = reference("ledSet", "Led::Set", 130, kInput);
+inline constexpr AttrSpec kPortConfigDir =
+    reference("portConfigDir", "Interface::AllEthPhyIntfConfigDir", 131, kWatchedInput);
+inline constexpr AttrSpec kPortStatusDir =
+    reference("portStatusDir", "Interface::AllEthPhyIntfStatusDir", 132, kWatchedInput);
+inline constexpr AttrSpec kFanStatusDir =
+    reference("fanStatusDir", "Environment::Cooling::Status", 133, kWatchedInput);
+inline constexpr AttrSpec kPowerStatusDir =
+    reference("powerStatusDir", "Environment::Power::Status", 134, kWatchedInput);
+inline constexpr AttrSpec kThermostatStatus =
+    reference("thermostatStatus", "Environment::Thermostat::Status", 135, kWatchedInput);
+inline constexpr AttrSpec kLedConfig = reference("ledConfig", "Led::Config", 136, kWatchedInput);
+inline constexpr AttrSpec kSupervisorRedundancyStatus =
+    reference("supervisorRedundancyStatus", "Redundancy::RedundancyStatus", 137, kWatchedInput);
+inline constexpr AttrSpec kLedHwConfigs =
+    reference("ledHwConfigs", "Hardware::Led::LedSystemConfigDir", 138, kWatchedInput);
+inline constexpr AttrSpec kCardStatusDir =
+    reference("cardStatusDir", "Hardware::Card::Status", 139, kWatchedInput);
+inline constexpr AttrSpec kPhyStatusDir =
+    reference("phyStatusDir", "Hardware::Phy::StatusPtrDir", 140, kWatchedInput);
+inline constexpr AttrSpec kHandleLedHwConfig = method("handleLedHwConfig", 141, kLedParam);
+inline constexpr AttrSpec kHandlePowerSupply = method("handlePowerSupply", 143, kNameParam);
+inline constexpr AttrSpec kHandleFanStatus = method("handleFanStatus", 144, kNameParam);
+inline constexpr AttrSpec kFanToFanTray = values("fanToFanTray", "Qor::String8", "Qor::Name", 145);
+inline constexpr AttrSpec kHandleCardStatus = method("handleCardStatus", 147, kNameParam);
+inline constexpr AttrSpec kFanTrayDir = reference("fanTrayDir", "Lumivar::FanTrayDir", 148, kInput);
+inline constexpr AttrSpec kHandleLedSet = method("handleLedSet", 149, kNameParam);
+inline constexpr AttrSpec kPhyStatus =
+    references("phyStatus", "Hardware::Phy::PhyStatus", "name", "Qor::Name", 151);
+inline constexpr AttrSpec kPortConfig =
+    references("portConfig", "Interface::EthPhyIntfConfig", "intfId", "Vemo::IntfId", 152);
+inline constexpr AttrSpec kPortStatus =
+    references("portStatus", "Interface::EthPhyIntfStatus", "intfId", "Vemo::IntfId", 153);
+inline constexpr AttrSpec kFanStatus =
+    references("fanStatus", "Environment::Cooling::FanStatus", "name", "Qor::Name", 154);
+inline constexpr AttrSpec kPowerStatus =
+    references("powerStatus", "Environment::Power::SupplyStatus", "name", "Qor::Name", 155);
+inline constexpr AttrSpec kCardStatus =
+    references("cardStatus", "Hardware::Card::CardStatus", "name", "Qor::Name", 157);
+inline constexpr AttrSpec kLedSet2 = references("ledSet2", "Led::Set", "name", "Qor::Name", 159);
+inline constexpr AttrSpec kDoDisplayAllLeds = method("doDisplayAllLeds", 160);
+inline constexpr AttrSpec kDoDisplayLed = method("doDisplayLed", 161, kLedParam);
+inline constexpr AttrSpec kHandlePortLed = method("handlePortLed", 162, kLedParam);
+inline constexpr AttrSpec kHandlePowerLed = method("handlePowerLed", 163, kLedParam);
+inline constexpr AttrSpec kHandleFanTrayLed = method("handleFanTrayLed", 164, kLedParam);
+inline constexpr AttrSpec kHandleStatusLed = method("handleStatusLed", 165, kLedParam);
+inline constexpr AttrSpec kHandleLocalSupeLed = method("handleLocalSupeLed", 166, kLedParam);
+inline constexpr AttrSpec kHandleRemoteSupeLed = method("handleRemoteSupeLed", 167, kLedParam);
+inline constexpr AttrSpec kHandleMultiFanLed = method("handleMultiFanLed", 168, kLedParam);
+inline constexpr AttrSpec kHandleMultiCardLed = method("handleMultiCardLed", 169);
+inline constexpr AttrSpec kMultiLineCardLed =
+    reference("multiLineCardLed", "Led::LightSettingWrapper", 170, kWatched);
+inline constexpr AttrSpec kMultiLineCardLedReactor = method("multiLineCardLedReactor", 171);
+inline constexpr AttrSpec kMultiLineCardState =
+    value("multiLineCardState", "Hardware::Card::CardStatus::CardState", 172);
+inline constexpr AttrSpec kSetMultiLineCardLed = method("setMultiLineCardLed", 173);
+inline constexpr AttrSpec kHandleMultiLineCardLed =
+    method("handleMultiLineCardLed", 174, kLedParam);
+inline constexpr AttrSpec kMultiFabricCardLed =
+    reference("multiFabricCardLed", "Led::LightSettingWrapper", 175, kWatched);
+inline constexpr AttrSpec kMultiFabricCardLedReactor = method("multiFabricCardLedReactor", 176);
+inline constexpr AttrSpec kMultiFabricCardState =
+    value("multiFabricCardState", "Hardware::Card::CardStatus::CardState", 177);
+inline constexpr AttrSpec kSetMultiFabricCardLed = method("setMultiFabricCardLed", 178);
+inline constexpr AttrSpec kHandleMultiFabricCardLed =
+    method("handleMultiFabricCardLed", 179, kLedParam);
+inline constexpr AttrSpec kMultiPowerSupplyLed =
+    reference("multiPowerSupplyLed", "Led::LightSettingWrapper", 180, kWatched);
+inline constexpr AttrSpec kMultiPowerSupplyLedReactor = method("multiPowerSupplyLedReactor", 181);
+inline constexpr AttrSpec kMultiPowerSupplyState =
+    value("multiPowerSupplyState", "Environment::Power::SupplyStatus::State", 182);
+inline constexpr AttrSpec kHandleMultiPowerLed = method("handleMultiPowerLed", 183);
+inline constexpr AttrSpec kSetMultiPowerSupplyLed = method("setMultiPowerSupplyLed", 184);
+inline constexpr AttrSpec kHandleMultiPowerSupplyLed =
+    method("handleMultiPowerSupplyLed", 185, kLedParam);
+inline constexpr AttrSpec kHandleCardLed = method("handleCardLed", 186, kLedParam);
+inline constexpr ParamSpec kDevTypeParam[] = {{"devType", "U16"}};
+inline constexpr AttrSpec kDoRescanLeds = method("doRescanLeds", 187, kDevTypeParam);
+inline constexpr AttrSpec kDoCalculateStatus = method("doCalculateStatus", 188);
+inline constexpr AttrSpec kHandleInitialized = method("handleInitialized", 189);
+inline constexpr AttrSpec kInitialised = value("initialised", "bool", 190);
+inline constexpr AttrSpec kDiagsMode =
+    values("diagsMode", "Hardware::Phy::DiagsMode", "Qor::String8", 191);
+inline constexpr ParamSpec kHasNotificationActiveParam[] = {{"hasNotificationActiveIs", "bool"}};
+inline constexpr AttrSpec kHasNotificationActiveIs =
+    internal(method("hasNotificationActiveIs", 0, kHasNotificationActiveParam));
+inline constexpr ParamSpec kOnParam[] = {{"on", "bool"}};
+inline constexpr AttrSpec kQorDoZombieReactors =
+    internal(method("qorDoZombieReactors", 0, kOnParam));
+
+inline constexpr AttrSpec const* kRows[] = {
+    &kQorFwkActivity,
+    &kLedSet,
+    &kPortConfigDir,
+    &kPortStatusDir,
+    &kFanStatusDir,
+    &kPowerStatusDir,
+    &kThermostatStatus,
+    &kLedConfig,
+    &kSupervisorRedundancyStatus,
+    &kLedHwConfigs,
+    &kCardStatusDir,
+    &kPhyStatusDir,
+    &kHandleLedHwConfig,
+    &kHandlePowerSupply,
+    &kHandleFanStatus,
+    &kFanToFanTray,
+    &kHandleCardStatus,
+    &kFanTrayDir,
+    &kHandleLedSet,
+    &kPhyStatus,
+    &kPortConfig,
+    &kPortStatus,
+    &kFanStatus,
+    &kPowerStatus,
+    &kCardStatus,
+    &kLedSet2,
+    &kDoDisplayAllLeds,
+    &kDoDisplayLed,
+    &kHandlePortLed,
+    &kHandlePowerLed,
+    &kHandleFanTrayLed,
+    &kHandleStatusLed,
+    &kHandleLocalSupeLed,
+    &kHandleRemoteSupeLed,
+    &kHandleMultiFanLed,
+    &kHandleMultiCardLed,
+    &kMultiLineCardLed,
+    &kMultiLineCardLedReactor,
+    &kMultiLineCardState,
+    &kSetMultiLineCardLed,
+    &kHandleMultiLineCardLed,
+    &kMultiFabricCardLed,
+    &kMultiFabricCardLedReactor,
+    &kMultiFabricCardState,
+    &kSetMultiFabricCardLed,
+    &kHandleMultiFabricCardLed,
+    &kMultiPowerSupplyLed,
+    &kMultiPowerSupplyLedReactor,
+    &kMultiPowerSupplyState,
+    &kHandleMultiPowerLed,
+    &kSetMultiPowerSupplyLed,
+    &kHandleMultiPowerSupplyLed,
+    &kHandleCardLed,
+    &kDoRescanLeds,
+    &kDoCalculateStatus,
+    &kHandleInitialized,
+    &kInitialised,
+    &kDiagsMode,
+    &kHasNotificationActiveIs,
+    &kQorDoZombieReactors,
+};
+static_assert(std::size(kRows) == 60);
+}  // namespace PolicyStateMachineAttrs
+
+namespace AgentAttrs {
+inline constexpr ParamSpec kMountsCompleteParams[] = {{"mountStatus", "Kelm::MountStatus"},
+                                                      {"mountGroup", "Kelm::EntityManager"}};
+inline constexpr AttrSpec kDoMountsComplete =
+    method("doMountsComplete", 258, kMountsCompleteParams);
+inline constexpr AttrSpec kDoInit = method("doInit", 417);
+inline constexpr AttrSpec kLedConfig = reference("ledConfig", "Led::Config", 514);
+inline constexpr AttrSpec kLedSystemSet = reference("ledSystemSet", "Led::Set", 515);
+inline constexpr AttrSpec kLedBeaconSet = reference("ledBeaconSet", "Led::Set", 516);
+inline constexpr AttrSpec kLedHwConfig =
+    reference("ledHwConfig", "Hardware::Led::LedSystemConfigDir", 517);
+inline constexpr AttrSpec kFanStatus = reference("fanStatus", "Environment::Cooling::Status", 518);
+inline constexpr AttrSpec kPortConfig =
+    reference("portConfig", "Interface::AllEthPhyIntfConfigDir", 519);
+inline constexpr AttrSpec kPortStatus =
+    reference("portStatus", "Interface::AllEthPhyIntfStatusDir", 520);
+inline constexpr AttrSpec kPowerStatus =
+    reference("powerStatus", "Environment::Power::Status", 521);
+inline constexpr AttrSpec kCardStatus = reference("cardStatus", "Hardware::Card::Status", 522);
+inline constexpr AttrSpec kThermostatStatus =
+    reference("thermostatStatus", "Environment::Thermostat::Status", 523);
+inline constexpr AttrSpec kFanTrayDir =
+    instantiating(reference("fanTrayDir", "Lumivar::FanTrayDir", 524), kNameParam);
+inline constexpr AttrSpec kPhyStatusDir =
+    reference("phyStatusDir", "Hardware::Phy::StatusPtrDir", 525);
+inline constexpr AttrSpec kSupervisorRedundancyStatus =
+    reference("supervisorRedundancyStatus", "Redundancy::RedundancyStatus", 526);
+inline constexpr AttrSpec kPolicyStateMachine = instantiating(
+    reference("policyStateMachine", "Lumivar::PolicyStateMachine", 527), kStateMachineInputs);
+inline constexpr AttrSpec const* kRows[] = {
+    &kDoMountsComplete,   &kDoInit,       &kLedConfig,
+    &kLedSystemSet,       &kLedBeaconSet, &kLedHwConfig,
+    &kFanStatus,          &kPortConfig,   &kPortStatus,
+    &kPowerStatus,        &kCardStatus,   &kThermostatStatus,
+    &kFanTrayDir,         &kPhyStatusDir, &kSupervisorRedundancyStatus,
+    &kPolicyStateMachine,
+};
+}  // namespace AgentAttrs
+
+// The descriptor cached at load time for `row` (one of the rows above); null when the schema was
+// not registered.
+Qor::QorAttr* descriptor(AttrSpec const& row);
+
+}  // namespace Lumivar::Schema
