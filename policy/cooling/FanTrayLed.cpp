@@ -21,8 +21,11 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name) {
   // Without a cooling status every fan counts as gone.
   Qor::Ptr<FanStatus const> fan;
   if (auto const* cooling = fanStatusDir_.notifierPtr()) fan = cooling->fan(name);
-  Qor::String8 tray;
+  Qor::Name tray;
   if (fan) {
+    // Hashed once in the fan's own attribute, so that the copy of every later event carries
+    // the hash to the tray and LED look-ups.
+    fan->fanTrayName().hash();
     tray = fan->fanTrayName();
     fanToFanTrayIs(name, tray);
     if (fanTrayDir_) fanTrayDir_->fanTrayIs(tray)->fanStatusIs(fan);
