@@ -25,6 +25,7 @@
 #include <functional>
 #include <iostream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "platform/host/Cell.h"
@@ -195,6 +196,8 @@ class ModelRun {
   }
 
   void note(std::string text) { event_ = std::move(text); }
+  // The event makes the agent compute this LED at once.
+  void rewrite(std::string const& led) { rewritten_.insert(led); }
 
   // Platform changes, each mirrored into the model.
   void portConfig();
@@ -278,6 +281,7 @@ class ModelRun {
   std::string checkEntrySet() const;
   std::string checkDisplay();
   std::string checkHistories() const;
+  std::string checkRewritten(Entries const& before) const;
   std::string rescan();
 
   // The event kinds with their weights.
@@ -298,6 +302,7 @@ class ModelRun {
   std::map<std::string, Shown> shown_;
   std::map<std::string, Qor::Ptr<Led::Set>> detachedSets_;  // removed, may come back
   std::string event_;
+  std::set<std::string> rewritten_;
   std::deque<std::string> recent_;
   std::size_t index_ = 0;
 };
@@ -386,6 +391,7 @@ void ModelRun::portConfig() {
   std::string const name = pick(kInterfaces);
   std::int32_t const state = pick(kEnabledStates);
   if (auto cfg = c_.portConfigDir->intfConfig(idOf(name))) {
+    if (model_.configs[name] != state) rewrite(name);
     cfg->enabledStateLocalIs(static_cast<Interface::EnabledState>(state));
     note("config " + name + " enabledStateLocal " + std::to_string(state));
   } else {
@@ -398,9 +404,12 @@ void ModelRun::portConfig() {
 void ModelRun::portConfigReplace() {
   std::string const name = pick(kInterfaces);
   std::int32_t const state = pick(kEnabledStates);
+  bool const had = model_.configs.count(name) > 0;
   c_.portConfigDir->intfConfigIs(newConfig(name, state));
   model_.configs[name] = state;
-  note("config " + name + " replaced, enabledStateLocal " + std::to_string(state));
+  if (had) rewrite(name);  // the reactor is handed the new object
+  note("config " + name + (had ? " replaced" : " added") + ", enabledStateLocal " +
+       std::to_string(state));
 }
 
 void ModelRun::portConfigDel() {
@@ -420,6 +429,7 @@ void ModelRun::portStatusLink() {
   std::string const name = pick(kInterfaces);
   std::int32_t const link = pick(kLinkStates);
   if (auto st = c_.portStatusDir->intfStatus(idOf(name))) {
+    if (model_.statuses[name].linkStatus != link) rewrite(name);
     st->linkStatusIs(static_cast<Interface::LinkStatus>(link));
     model_.statuses[name].linkStatus = link;
     note("status " + name + " linkStatus " + std::to_string(link));
@@ -448,10 +458,12 @@ void ModelRun::portStatusReplace() {
   std::string const name = pick(kInterfaces);
   std::int32_t const link = pick(kLinkStates);
   bool const dark = chance(0.3);
+  bool const had = model_.statuses.count(name) > 0;
   c_.portStatusDir->intfStatusIs(newStatus(name, link, dark));
   model_.statuses[name] = {link, dark};
-  note("status " + name + " replaced, linkStatus " + std::to_string(link) + " linkDownDark " +
-       std::to_string(dark));
+  if (had) rewrite(name);
+  note("status " + name + (had ? " replaced" : " added") + ", linkStatus " + std::to_string(link) +
+       " linkDownDark " + std::to_string(dark));
 }
 
 void ModelRun::portStatusDel() {
@@ -486,6 +498,7 @@ void ModelRun::phyMode() {
   phy->diagsModeIs(static_cast<Hardware::Phy::DiagsMode>(mode));
   rec->diagsMode = mode;
   if (changed) model_.diagsModeNotified(*rec);
+  if (changed && rec->intf) rewrite(*rec->intf);
   note("phy " + name + " diagsMode " + std::to_string(mode));
 }
 
@@ -517,6 +530,7 @@ void ModelRun::phyReplace() {
   c_.phys->statusIs(newPhy(name, *rec));
   model_.phys[name] = rec;
   if (hadObject) model_.diagsModeNotified(*rec);
+  if (hadObject && rec->intf) rewrite(*rec->intf);
   note("phy " + name + (hadObject ? " replaced, " : " added, ") + describePhy(*rec));
 }
 
@@ -553,7 +567,10 @@ void ModelRun::fanHw() {
   bool const changed = it->second->hwStatus != hw;
   c_.cooling->fan(Qor::Name(name))->hwStatusIs(static_cast<Environment::Cooling::HwStatus>(hw));
   it->second->hwStatus = hw;
-  if (changed) model_.fanChanged(name);
+  if (changed) {
+    model_.fanChanged(name);
+    rewrite(it->second->tray);
+  }
   note("fan " + name + " hwStatus " + std::to_string(hw));
 }
 
@@ -578,6 +595,7 @@ void ModelRun::fanReplace() {
   model_.fans[name] = rec;
   c_.cooling->fanIs(rec->object);
   model_.fanChanged(name);
+  rewrite(rec->tray);
   note("fan " + name + (had ? " replaced" : " added") + ", tray '" + rec->tray + "' hwStatus " +
        std::to_string(rec->hwStatus));
 }
@@ -586,7 +604,10 @@ void ModelRun::fanDel() {
   std::string const name = pick(kFans);
   c_.cooling->fanDel(Qor::Name(name));
   bool const had = model_.fans.erase(name) > 0;
-  if (had) model_.fanChanged(name);
+  if (had) {
+    model_.fanChanged(name);
+    rewrite(model_.fanToFanTray.count(name) ? model_.fanToFanTray.at(name) : "");
+  }
   note("fan " + name + " deleted");
 }
 
@@ -594,7 +615,10 @@ void ModelRun::fanDelAll() {
   bool const any = !model_.fans.empty();
   c_.cooling->fanDelAll();
   model_.fans.clear();
-  if (any) model_.fanListChanged();
+  if (any) {
+    model_.fanListChanged();
+    for (auto const& [fan, tray] : model_.fanToFanTray) rewrite(tray);
+  }
   note("fans all deleted");
 }
 
@@ -611,7 +635,10 @@ void ModelRun::supplyState() {
   bool const changed = model_.supplies[name] != s;
   p->stateIs(static_cast<Environment::Power::SupplyState>(s));
   model_.supplies[name] = s;
-  if (changed) model_.supplyChanged();
+  if (changed) {
+    model_.supplyChanged();
+    rewrite(name);
+  }
   note("supply " + name + " state " + std::to_string(s));
 }
 
@@ -622,18 +649,23 @@ void ModelRun::supplyReplace() {
   model_.supplies[name] = s;
   c_.power->powerSupplyIs(newSupply(name, s));
   model_.supplyChanged();
+  rewrite(name);
   note("supply " + name + (had ? " replaced" : " added") + ", state " + std::to_string(s));
 }
 
 void ModelRun::supplyDel() {
   std::string const name = pick(kSupplies);
   c_.power->powerSupplyDel(Qor::Name(name));
-  if (model_.supplies.erase(name)) model_.supplyChanged();
+  if (model_.supplies.erase(name)) {
+    model_.supplyChanged();
+    rewrite(name);
+  }
   note("supply " + name + " deleted");
 }
 
 void ModelRun::supplyDelAll() {
   bool const any = !model_.supplies.empty();
+  for (auto const& [name, state] : model_.supplies) rewrite(name);
   c_.power->powerSupplyDelAll();
   model_.supplies.clear();
   if (any) model_.supplyChanged();
@@ -651,7 +683,10 @@ void ModelRun::cardState() {
   bool const changed = model_.cards[name].state != s;
   card->stateIs(static_cast<Hardware::Card::CardStateValue>(s));
   model_.cards[name].state = s;
-  if (changed) model_.cardChanged();
+  if (changed) {
+    model_.cardChanged();
+    rewrite(name);
+  }
   note("card " + name + " state " + std::to_string(s));
 }
 
@@ -676,6 +711,7 @@ void ModelRun::cardReplace() {
   model_.cards[name] = r;
   c_.cards->cardStatusIs(newCard(name, r));
   model_.cardChanged();
+  rewrite(name);
   note("card " + name + (had ? " replaced" : " added") + ", state " + std::to_string(r.state) +
        " cardType " + std::to_string(r.type));
 }
@@ -683,12 +719,16 @@ void ModelRun::cardReplace() {
 void ModelRun::cardDel() {
   std::string const name = pick(kCards);
   c_.cards->cardStatusDel(Qor::Name(name));
-  if (model_.cards.erase(name)) model_.cardChanged();
+  if (model_.cards.erase(name)) {
+    model_.cardChanged();
+    rewrite(name);
+  }
   note("card " + name + " deleted");
 }
 
 void ModelRun::cardDelAll() {
   bool const any = !model_.cards.empty();
+  for (auto const& [name, card] : model_.cards) rewrite(name);
   c_.cards->cardStatusDelAll();
   model_.cards.clear();
   if (any) model_.cardChanged();
@@ -868,6 +908,7 @@ void ModelRun::ledAdd() {
   }
   c_.ledHw->ledsIs(new Hardware::Led::LedConfig(Qor::Name(led)));
   inventoryAdded(led);
+  rewrite(led);
   note("led " + led + " added");
 }
 
@@ -902,6 +943,7 @@ void ModelRun::ledReplace() {
   } else {
     inventoryAdded(led);
   }
+  rewrite(led);
   note("led " + led + " replaced");
 }
 
@@ -1077,6 +1119,29 @@ std::string ModelRun::checkAfterEvent(Entries const& before) {
   return failure;
 }
 
+// The LEDs the event made the agent compute hold the model's decision (or, where the rules
+// leave an LED alone, what they held before; a new entry starts as offLight).
+std::string ModelRun::checkRewritten(Entries const& before) const {
+  std::uint16_t const checked = checkedClasses();
+  std::string out;
+  for (std::string const& led : rewritten_) {
+    std::uint16_t const cls = Model::deviceClass(led, model_.cellId);
+    if (cls != 0 && !(cls & checked)) continue;
+    Led::LightSetting const* entry = c_.system->led(led);
+    if (!entry || !inInventory(led)) continue;
+    std::optional<Light> const expected = model_.expectedEntry(led);
+    Led::LightSetting const want =
+        expected ? lightValue(*expected)
+                 : (before.count(led) ? before.at(led) : lightValue(Light::off));
+    if (!(*entry == want)) {
+      out += " " + led + " holds " + show(*entry) + ", expected " +
+             (expected ? std::string(Model::lightName(*expected)) : "it unchanged: " + show(want)) +
+             ";";
+    }
+  }
+  return out.empty() ? "" : "rewritten at once:" + out;
+}
+
 std::string ModelRun::rescan() {
   Entries const before = systemEntries();
   sm_->doRescanLeds(0xffff);
@@ -1250,11 +1315,35 @@ std::discrete_distribution<std::size_t> ModelRun::kindDistribution() {
 std::string ModelRun::step() {
   std::size_t const k = choose_(rng_);
   Entries const before = systemEntries();
+  rewritten_.clear();
+  Light const line = model_.lineCardWrapper;
+  Light const fabric = model_.fabricCardWrapper;
+  Light const supply = model_.supplyWrapper;
+  std::optional<Model::ChassisSettings> const current = model_.current;
   (this->*kinds_[k].fn)();
   recent_.push_back("#" + std::to_string(index_++) + " " + event_);
   if (recent_.size() > kRecent) recent_.pop_front();
   if (kinds_[k].fn == &ModelRun::rescanEvent) return rescan();
-  return checkAfterEvent(before);
+
+  // A wrapper or a chassis-wide setting that changed has its class rescanned at once.
+  std::uint16_t classes = 0;
+  if (model_.lineCardWrapper != line) classes |= Model::kMultiLineCard;
+  if (model_.fabricCardWrapper != fabric) classes |= Model::kMultiFabricCard;
+  if (model_.supplyWrapper != supply) classes |= Model::kMultiPowerSupply;
+  if (current && model_.current) {
+    if (current->status != model_.current->status) classes |= Model::kStatus;
+    if (current->local != model_.current->local) classes |= Model::kActiveLocal;
+    if (current->remote != model_.current->remote) classes |= Model::kActiveRemote;
+    if (current->multiFan != model_.current->multiFan) classes |= Model::kMultiFan;
+  }
+  if (classes) {
+    for (std::string const& led : inventory()) {
+      if (Model::deviceClass(led, model_.cellId) & classes) rewrite(led);
+    }
+  }
+  std::string failure = checkAfterEvent(before);
+  if (failure.empty()) failure = checkRewritten(before);
+  return failure;
 }
 
 // --- The test -------------------------------------------------------------------------------
