@@ -48,11 +48,15 @@ int main(int argc, char** argv) {
   options.agentPath = Lumivar::Sim::AgentHost::defaultAgentPath();
   std::string trace;
   std::vector<std::string> scripts;
-  app.add_option("--agent", options.agentPath, "The agent library")->default_str(options.agentPath);
-  app.add_option("--plugins", options.pluginDir, "The LED plugin directory (dir1:dir2)");
-  app.add_option("--trace", trace, "Enables tracing, as the trace command");
+  app.add_option("--agent", options.agentPath, "The agent library to load at start")
+      ->type_name("PATH")
+      ->default_str(options.agentPath);
+  app.add_option("--plugins", options.pluginDir, "The LED plugin directories (dir1:dir2)")
+      ->type_name("DIR");
+  app.add_option("--trace", trace, "Enables tracing, as the trace command")->type_name("SPEC");
   app.add_flag("--json", options.json, "show prints one JSON object per LED");
-  app.add_option("SCRIPT", scripts, "Scripts to run in order ('-' for standard input)");
+  app.add_option("SCRIPT", scripts, "Scripts to run in order ('-' for standard input)")
+      ->type_name("FILE");
   app.footer("\n" + Lumivar::Sim::languageHelp());
   try {
     app.parse(argc, argv);
