@@ -6,8 +6,11 @@
 // - every hardware LED shows the arbitration of the current LED sets, except where nothing
 //   was due to display it since the sets changed under it (an added set, a replaced LED), where
 //   it may also still show what it showed before;
-// - the agent's diagnostics modes, fan-to-tray records, trays and aggregate summaries equal
-//   the model's.
+// - the agent's diagnostics modes, fan-to-tray records, trays, aggregate wrappers and summaries
+//   equal the model's;
+// - the LEDs the event makes the agent compute at once (the port of a changed link, the tray of
+//   a changed fan, the class of a changed wrapper or chassis-wide setting...) hold the model's
+//   decision. Other LEDs may lag until their next computation, as the rules allow.
 // After a full rescan (a rescan event, and the end of every run) every entry equals the
 // model's decision, or what it was before the rescan where the rules leave it alone.
 //
@@ -37,26 +40,6 @@ namespace {
 
 using Model::Light;
 using Model::lightValue;
-
-// Areas whose handlers are still placeholders: their events are generated all the same, but
-// the entries of their LEDs and their aggregate records are not compared yet.
-constexpr bool kSupplyLedsLanded = true;
-constexpr bool kCardLedsLanded = true;
-constexpr bool kAggregateLedsLanded = true;
-constexpr bool kChassisLedsLanded = true;
-
-std::uint16_t checkedClasses() {
-  std::uint16_t mask = Model::kEthernet | Model::kFan;
-  if (kSupplyLedsLanded) mask |= Model::kPowerSupply;
-  if (kCardLedsLanded) mask |= Model::kCard;
-  if (kAggregateLedsLanded) {
-    mask |= Model::kMultiLineCard | Model::kMultiFabricCard | Model::kMultiPowerSupply;
-  }
-  if (kChassisLedsLanded) {
-    mask |= Model::kStatus | Model::kActiveLocal | Model::kActiveRemote | Model::kMultiFan;
-  }
-  return mask;
-}
 
 // --- The small chassis ------------------------------------------------------------------------
 
@@ -1070,7 +1053,7 @@ std::string ModelRun::checkHistories() const {
     };
     out += " trays:" + list(actual) + " expected:" + list(expected) + ";";
   }
-  if (kAggregateLedsLanded) {
+  {
     auto wrapper = [&](char const* what, Qor::Ptr<Led::LightSettingWrapper> const& w, Light l) {
       if (!w) {
         out += std::string(" no ") + what + " wrapper;";
@@ -1122,11 +1105,8 @@ std::string ModelRun::checkAfterEvent(Entries const& before) {
 // The LEDs the event made the agent compute hold the model's decision (or, where the rules
 // leave an LED alone, what they held before; a new entry starts as offLight).
 std::string ModelRun::checkRewritten(Entries const& before) const {
-  std::uint16_t const checked = checkedClasses();
   std::string out;
   for (std::string const& led : rewritten_) {
-    std::uint16_t const cls = Model::deviceClass(led, model_.cellId);
-    if (cls != 0 && !(cls & checked)) continue;
     Led::LightSetting const* entry = c_.system->led(led);
     if (!entry || !inInventory(led)) continue;
     std::optional<Light> const expected = model_.expectedEntry(led);
@@ -1146,11 +1126,8 @@ std::string ModelRun::rescan() {
   Entries const before = systemEntries();
   sm_->doRescanLeds(0xffff);
   if (std::string f = checkAfterEvent(before); !f.empty()) return "after the rescan: " + f;
-  std::uint16_t const checked = checkedClasses();
   std::string out;
   for (std::string const& led : inventory()) {
-    std::uint16_t const cls = Model::deviceClass(led, model_.cellId);
-    if (cls != 0 && !(cls & checked)) continue;
     Led::LightSetting const* entry = c_.system->led(led);
     if (!entry) continue;  // the entry set is checked on its own
     std::optional<Light> const expected = model_.expectedEntry(led);
@@ -1256,6 +1233,8 @@ std::string ModelRun::start() {
   return rescan();
 }
 
+// The event kinds and how often each comes. An event kind whose agent fault is still open is
+// switched off here with a weight of 0 behind a flag named after the fault.
 ModelRun::Kind const ModelRun::kinds_[] = {
     {&ModelRun::portConfig, 6},
     {&ModelRun::portConfigReplace, 1.5},
