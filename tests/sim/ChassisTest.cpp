@@ -44,7 +44,7 @@ Qor::Ptr<W> watch(Qor::Ptr<N> const& notifier) {
   return w;
 }
 
-TEST(Chassis, HoldsAnEmptyEntityAtEveryPathTheAgentMounts) {
+TEST(SimChassis, HoldsAnEmptyEntityAtEveryPathTheAgentMounts) {
   Chassis c;
   struct Case {
     char const* path;
@@ -84,7 +84,7 @@ TEST(Chassis, HoldsAnEmptyEntityAtEveryPathTheAgentMounts) {
   EXPECT_TRUE(c.lamps().empty());
 }
 
-TEST(Chassis, ANewObjectArrivesWithEveryValueOfItsLine) {
+TEST(SimChassis, ANewObjectArrivesWithEveryValueOfItsLine) {
   Chassis c;
   auto configs = at<Interface::AllEthPhyIntfConfigDir>(c, "interface/config/eth/phy/all");
   auto statuses = at<Interface::AllEthPhyIntfStatusDir>(c, "interface/status/eth/phy/all");
@@ -113,7 +113,7 @@ TEST(Chassis, ANewObjectArrivesWithEveryValueOfItsLine) {
                                             "status 0 0"}));
 }
 
-TEST(Chassis, AnUpdateAppliesItsValuesInTheOrderWritten) {
+TEST(SimChassis, AnUpdateAppliesItsValuesInTheOrderWritten) {
   Chassis c;
   run(c, "port Ethernet1 enabled=1 link=2");
   auto statuses = at<Interface::AllEthPhyIntfStatusDir>(c, "interface/status/eth/phy/all");
@@ -125,7 +125,7 @@ TEST(Chassis, AnUpdateAppliesItsValuesInTheOrderWritten) {
   EXPECT_EQ(w->seen, (std::vector<std::string>{"link", "dark", "dark", "link"}));
 }
 
-TEST(Chassis, APortLineCreatesWhatIsMissingThenUpdatesWhatExisted) {
+TEST(SimChassis, APortLineCreatesWhatIsMissingThenUpdatesWhatExisted) {
   Chassis c;
   run(c, "port Ethernet1 enabled=1 link=2");
   run(c, "port-del Ethernet1 config");
@@ -143,7 +143,7 @@ TEST(Chassis, APortLineCreatesWhatIsMissingThenUpdatesWhatExisted) {
   EXPECT_EQ(status->linkStatus(), Interface::linkDown);
 }
 
-TEST(Chassis, PhysServeTheirInterfaceAndMayBeEmpty) {
+TEST(SimChassis, PhysServeTheirInterfaceAndMayBeEmpty) {
   Chassis c;
   auto phys = at<Hardware::Phy::StatusPtrDir>(c, "hardware/phy/status/generic/all");
   auto configs = at<Interface::AllEthPhyIntfConfigDir>(c, "interface/config/eth/phy/all");
@@ -167,7 +167,7 @@ TEST(Chassis, PhysServeTheirInterfaceAndMayBeEmpty) {
   EXPECT_FALSE(phys->statusHas("Phy1"));
 }
 
-TEST(Chassis, SetsInventoryAndUnits) {
+TEST(SimChassis, SetsInventoryAndUnits) {
   Chassis c;
   run(c, "ledset system 10");
   run(c, "ledset system 7");
@@ -204,7 +204,7 @@ TEST(Chassis, SetsInventoryAndUnits) {
   EXPECT_EQ(thermostat->coolingAlarmLevel(), 4);
 }
 
-TEST(Chassis, BadCommandsChangeNothing) {
+TEST(SimChassis, BadCommandsChangeNothing) {
   struct Case {
     char const* line;
     char const* error;
@@ -248,7 +248,7 @@ TEST(Chassis, BadCommandsChangeNothing) {
   }
 }
 
-TEST(Chassis, CellAndRedundancyBeforeAndAfterStart) {
+TEST(SimChassis, CellAndRedundancyBeforeAndAfterStart) {
   Chassis c;
   run(c, "cell 2 supervisor");
   EXPECT_EQ(Cell::cellId(), 2);

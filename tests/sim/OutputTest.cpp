@@ -14,7 +14,7 @@ namespace {
 
 Led::LightSetting named(char const* name) { return *settingNamed(name); }
 
-TEST(SettingNames, NameAValueByEveryEntryThatHoldsIt) {
+TEST(SimSettingNames, NameAValueByEveryEntryThatHoldsIt) {
   struct Case {
     Led::LightSetting value;
     char const* text;
@@ -38,7 +38,7 @@ TEST(SettingNames, NameAValueByEveryEntryThatHoldsIt) {
   EXPECT_EQ(settingText(named("statusAlarmLight")), "statusAlarmLight,fanWarningLight");
 }
 
-TEST(SettingNames, ResolveThroughTheConstantTableBeforeAnyStart) {
+TEST(SimSettingNames, ResolveThroughTheConstantTableBeforeAnyStart) {
   paletteDefaultsIs();  // the process-wide entries hold defaults until an agent initialises
   for (auto const& e : kPalette) {
     SCOPED_TRACE(e.name);
@@ -57,7 +57,7 @@ std::vector<Chassis::Lamp> sampleLamps() {
           {"X&<1>", Led::LightSetting{}}};
 }
 
-TEST(Show, TextAlignsNameNamesAndFields) {
+TEST(SimShow, TextAlignsNameNamesAndFields) {
   std::vector<Chassis::Lamp> lamps = {{"Ethernet1", named("portLinkDownLight")},
                                       {"Fan1", Led::LightSetting{}}};
   EXPECT_EQ(showText(lamps),
@@ -72,7 +72,7 @@ TEST(Show, TextAlignsNameNamesAndFields) {
   EXPECT_EQ(lampsWithPrefix(sampleLamps(), "").size(), 4u);
 }
 
-TEST(Show, JsonIsOneObjectPerLed) {
+TEST(SimShow, JsonIsOneObjectPerLed) {
   std::string out = showJson(sampleLamps());
   std::vector<nlohmann::json> objects;
   std::size_t start = 0;
@@ -96,7 +96,7 @@ TEST(Show, JsonIsOneObjectPerLed) {
   EXPECT_EQ(objects[3]["names"], nlohmann::json({"default"}));
 }
 
-TEST(Render, ColoursFollowTheFlags) {
+TEST(SimRender, ColoursFollowTheFlags) {
   struct Case {
     int c1, c2, c3;
     LampColour colour;
@@ -132,7 +132,7 @@ std::vector<Chassis::Lamp> chassisLamps() {
   return lamps;
 }
 
-TEST(Render, BothFormatsAreWellFormedAndNameEveryLed) {
+TEST(SimRender, BothFormatsAreWellFormedAndNameEveryLed) {
   auto lamps = chassisLamps();
   for (auto format : {RenderFormat::Svg, RenderFormat::Html}) {
     SCOPED_TRACE(format == RenderFormat::Svg ? "svg" : "html");
@@ -149,7 +149,7 @@ TEST(Render, BothFormatsAreWellFormedAndNameEveryLed) {
   EXPECT_TRUE(Sim::Test::xmlCheck(renderChassis({}, RenderFormat::Svg), error)) << error;
 }
 
-TEST(Render, GroupsComeInClassOrderAndFlashingIsMarked) {
+TEST(SimRender, GroupsComeInClassOrderAndFlashingIsMarked) {
   std::string svg = renderChassis(chassisLamps(), RenderFormat::Svg);
   std::vector<std::size_t> at;
   for (auto const* title : {">Ports<", ">Fans<", ">Power supplies<", ">Cards<", ">Aggregates<",
@@ -178,7 +178,7 @@ TEST(Render, GroupsComeInClassOrderAndFlashingIsMarked) {
   EXPECT_NE(html.find("animation-duration: 1s"), std::string::npos);
 }
 
-TEST(XmlCheck, RejectsWhatIsNotWellFormed) {
+TEST(SimXmlCheck, RejectsWhatIsNotWellFormed) {
   struct Case {
     char const* doc;
     bool good;

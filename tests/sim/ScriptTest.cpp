@@ -7,14 +7,14 @@
 namespace Lumivar::Sim {
 namespace {
 
-TEST(Script, BlankAndCommentLinesAreNothing) {
+TEST(SimScript, BlankAndCommentLinesAreNothing) {
   for (auto const* line : {"", "   ", "\t", "# a comment", "   # indented comment", "\r"}) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(parseLine(line));
   }
 }
 
-TEST(Script, ParsesEveryCommandShape) {
+TEST(SimScript, ParsesEveryCommandShape) {
   struct Case {
     char const* line;
     Op op;
@@ -77,7 +77,7 @@ TEST(Script, ParsesEveryCommandShape) {
   }
 }
 
-TEST(Script, ReadsNumbersFlagsAndSettings) {
+TEST(SimScript, ReadsNumbersFlagsAndSettings) {
   auto cmd = parseLine("thermostat -2147483648 2147483647");
   EXPECT_EQ(cmd->args[0].number, -2147483648LL);
   EXPECT_EQ(cmd->args[1].number, 2147483647LL);
@@ -94,7 +94,7 @@ TEST(Script, ReadsNumbersFlagsAndSettings) {
   EXPECT_FALSE(parseLine("redundancy none")->args[0].setting);
 }
 
-TEST(Script, BadLinesSayWhatIsWrong) {
+TEST(SimScript, BadLinesSayWhatIsWrong) {
   struct Case {
     char const* line;
     char const* error;
@@ -147,7 +147,7 @@ TEST(Script, BadLinesSayWhatIsWrong) {
   }
 }
 
-TEST(Script, HelpDescribesTheWholeLanguage) {
+TEST(SimScript, HelpDescribesTheWholeLanguage) {
   std::string help = languageHelp();
   for (auto const* synopsis : {"cell ID TYPE",
                                "redundancy HWMODE",

@@ -27,7 +27,7 @@ constexpr char kSetup[] =
     "ledset beacon 5\n"
     "led Status1 Ethernet1\n";
 
-TEST(Simulator, ExitStatusesAndMessages) {
+TEST(SimSimulator, ExitStatusesAndMessages) {
   struct Case {
     char const* name;
     std::string script;
@@ -78,7 +78,7 @@ TEST(Simulator, ExitStatusesAndMessages) {
   }
 }
 
-TEST(Simulator, AStoppedRunRunsNothingMore) {
+TEST(SimSimulator, AStoppedRunRunsNothingMore) {
   SimRun r;
   r.script("led A\nled A\nled B\n");
   r.script("led C\n");
@@ -87,7 +87,7 @@ TEST(Simulator, AStoppedRunRunsNothingMore) {
   EXPECT_EQ(r.err.str(), "t.lsim:2: led: A is already in the inventory\n");
 }
 
-TEST(Simulator, AnInteractiveSessionGoesOnAfterAnError) {
+TEST(SimSimulator, AnInteractiveSessionGoesOnAfterAnError) {
   SimRun r;
   r.script("led A\nfrobnicate\nled B\nexpect B offLight\n", Simulator::OnError::GoOn);
   EXPECT_FALSE(r.sim.stopped());
@@ -98,7 +98,7 @@ TEST(Simulator, AnInteractiveSessionGoesOnAfterAnError) {
             "t.lsim:4: expected B to show offLight, shows default\n");
 }
 
-TEST(Simulator, ShowPrintsTextOrJson) {
+TEST(SimSimulator, ShowPrintsTextOrJson) {
   SimRun text;
   text.script("led Status1 Ethernet1\nshow\nshow Stat\nshow None\n");
   EXPECT_EQ(text.out.str(),
@@ -115,7 +115,7 @@ TEST(Simulator, ShowPrintsTextOrJson) {
             "\"maxBrightness\":100,\"minBrightness\":0,\"stateCode\":0}\n");
 }
 
-TEST(Simulator, AnAgentThatCannotBeLoadedIsAPlainError) {
+TEST(SimSimulator, AnAgentThatCannotBeLoadedIsAPlainError) {
   SimulatorOptions options;
   options.agentPath = "/nonexistent/libLumivar2.so";
   SimRun r(options);
