@@ -1,0 +1,60 @@
+#include "tests/schema/Wired.h"
+
+#include "platform/qor/ObjectText.h"
+#include "schema/TypeRegistration.h"
+
+namespace Lumivar::Test {
+
+void schemaLoaded() {
+  static bool const loaded = [] {
+    Schema::loadTimeInitialisation();
+    return true;
+  }();
+  (void)loaded;
+}
+
+Wired::Wired() : agent(agentFactory("lumivar")) {
+  schemaLoaded();
+  agent->ledConfigIs(c.ledConfig);
+  agent->ledSystemSetIs(c.system);
+  agent->ledBeaconSetIs(c.beacon);
+  agent->ledHwConfigIs(c.ledHw);
+  agent->fanStatusIs(c.cooling);
+  agent->portConfigIs(c.portConfigDir);
+  agent->portStatusIs(c.portStatusDir);
+  agent->powerStatusIs(c.power);
+  agent->cardStatusIs(c.cards);
+  agent->thermostatStatusIs(c.thermostat);
+  agent->phyStatusDirIs(c.phys);
+  agent->supervisorRedundancyStatusIs(c.redundancy);
+  agent->fanTrayDirIs("fanTrayDir");
+  c.fanTrayDir = agent->fanTrayDir();
+  c.sm = agent->policyStateMachineIs(c.system, c.portConfigDir, c.portStatusDir, c.cooling, c.power,
+                                     c.thermostat, c.ledConfig, c.redundancy, c.ledHw, c.cards,
+                                     c.phys, c.fanTrayDir);
+  Qor::objectRootIs("lumivar", agent);
+}
+
+Wired::~Wired() {
+  Qor::objectRootDel("lumivar");
+  c.sm = nullptr;
+  agent->policyStateMachineDel();
+}
+
+Qor::Ptr<Qor::GenericIf> Wired::agentIf(bool readOnly) const {
+  return Agent::_fwkType()->genericIf_(agent, readOnly);
+}
+
+Qor::Ptr<Qor::GenericIf> Wired::smIf(bool readOnly) const {
+  return PolicyStateMachine::_fwkType()->genericIf_(c.sm, readOnly);
+}
+
+Qor::Ptr<Qor::GenericIf> Wired::dirIf(bool readOnly) const {
+  return FanTrayDir::_fwkType()->genericIf_(c.fanTrayDir, readOnly);
+}
+
+Qor::Ptr<Qor::GenericIf> Wired::trayIf(std::string const& name, bool readOnly) const {
+  return FanTray::_fwkType()->genericIf_(c.fanTrayDir->fanTrayIs(name), readOnly);
+}
+
+}  // namespace Lumivar::Test
