@@ -127,5 +127,23 @@ TEST(SimSimulator, AnAgentThatCannotBeLoadedIsAPlainError) {
   EXPECT_FALSE(r.sim.chassis().started());
 }
 
+// A handler that throws while a change is delivered, as a faulty agent would.
+struct ThrowingFanWatch : Environment::Cooling::Status::NotifieeConst {
+  void onFan(Qor::Name) override { throw std::runtime_error("boom"); }
+};
+
+TEST(SimSimulator, AnExceptionFromANotifiedHandlerIsAScriptError) {
+  SimRun r;
+  auto cooling = Qor::ptrCast<Environment::Cooling::Status>(
+      r.sim.chassis().entityManager()->getEntity("environment/cooling/status"));
+  Qor::Ptr<ThrowingFanWatch> w = new ThrowingFanWatch;
+  w->notifierIs(cooling);
+  w->isRegisteredNotifieeIs(true);
+  r.script("fan Fan1/1 tray=FanTray1\nled After\n");
+  EXPECT_EQ(r.sim.exitStatus(), 2);
+  EXPECT_EQ(r.err.str(), "t.lsim:1: fan: the agent raised an exception: boom\n");
+  EXPECT_TRUE(r.sim.chassis().lamps().empty());
+}
+
 }  // namespace
 }  // namespace Lumivar::Sim

@@ -96,7 +96,10 @@ void AgentHost::start(Chassis& chassis, std::string const& agentPath,
                       std::string const& pluginDir) {
   if (agent_) fail("the agent has already started");
 
-  if (!dlopen(agentPath.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  // dlopen searches the library path for a bare name; a file of that name here is meant.
+  std::string path = agentPath;
+  if (path.find('/') == std::string::npos && access(path.c_str(), F_OK) == 0) path = "./" + path;
+  if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     char const* why = dlerror();
     fail("cannot load the agent library: " + std::string(why ? why : agentPath));
   }

@@ -1,9 +1,11 @@
 // Lumivar::Sim::Simulator: runs scripts against a chassis and the agent it hosts.
 //
-//   Lumivar::Sim::Simulator sim({.agentPath = AgentHost::defaultAgentPath()}, std::cout,
-//   std::cerr); std::ifstream in("demo.lsim"); sim.runStream(in, "demo.lsim",
-//   Simulator::OnError::Stop); return sim.exitStatus();     // 0, 1 (an expect failed) or 2 (a
-//   script error)
+//   Lumivar::Sim::SimulatorOptions options;
+//   options.agentPath = Lumivar::Sim::AgentHost::defaultAgentPath();
+//   Lumivar::Sim::Simulator sim(options, std::cout, std::cerr);
+//   std::ifstream in("demo.lsim");
+//   sim.runStream(in, "demo.lsim", Simulator::OnError::Stop);
+//   return sim.exitStatus();   // 0, 1 (an expect failed) or 2 (a script error)
 //
 // Each line is parsed (Script.h) and run; after every command the main activity runs until
 // idle, so the agent has reacted before the next line. `show` writes to the output stream;
@@ -15,6 +17,8 @@
 //   OnError::Stop the stream ends there, and every later runStream/runLine call does nothing:
 //   a non-interactive run stops at its first error. With OnError::GoOn (a terminal session)
 //   the error is only printed.
+// - An exception that leaves the platform's mutators (a notified agent handler that threw) is
+//   a script error: "fan: the agent raised an exception: ...".
 // - exitStatus(): 2 after an error that stopped the run, else 1 when an expect failed, else 0.
 #pragma once
 
