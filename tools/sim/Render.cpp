@@ -12,7 +12,7 @@ namespace Lumivar::Sim {
 namespace {
 
 constexpr int kMargin = 24;
-constexpr int kPitch = 84;        // horizontal distance between lamps
+constexpr int kPitch = 104;       // horizontal distance between lamps: room for a long label
 constexpr int kRowHeight = 50;    // lamp and label
 constexpr int kTitleHeight = 26;  // group title
 constexpr int kRadius = 9;
