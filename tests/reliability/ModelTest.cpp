@@ -187,11 +187,13 @@ class ModelRun {
   void portConfigReplace();
   void portConfigDel();
   void portConfigDelAll();
+  void portConfigEmpty();
   void portStatusLink();
   void portStatusDark();
   void portStatusReplace();
   void portStatusDel();
   void portStatusDelAll();
+  void portStatusEmpty();
   void phyMode();
   void phyIntf();
   void phyReplace();
@@ -203,15 +205,18 @@ class ModelRun {
   void fanReplace();
   void fanDel();
   void fanDelAll();
+  void fanEmpty();
   void supplyState();
   void supplyReplace();
   void supplyDel();
   void supplyDelAll();
+  void supplyEmpty();
   void cardState();
   void cardType();
   void cardReplace();
   void cardDel();
   void cardDelAll();
+  void cardEmpty();
   void temperature();
   void cooling();
   void hwMode();
@@ -408,6 +413,14 @@ void ModelRun::portConfigDelAll() {
   note("configs all deleted");
 }
 
+// An entry without an object counts as no interface: its reactor goes, the LED waits.
+void ModelRun::portConfigEmpty() {
+  std::string const name = pick(kInterfaces);
+  c_.portConfigDir->intfConfigIs(idOf(name), nullptr);
+  model_.configs.erase(name);
+  note("config " + name + " entry without object");
+}
+
 void ModelRun::portStatusLink() {
   std::string const name = pick(kInterfaces);
   std::int32_t const link = pick(kLinkStates);
@@ -460,6 +473,13 @@ void ModelRun::portStatusDelAll() {
   c_.portStatusDir->intfStatusDelAll();
   model_.statuses.clear();
   note("statuses all deleted");
+}
+
+void ModelRun::portStatusEmpty() {
+  std::string const name = pick(kInterfaces);
+  c_.portStatusDir->intfStatusIs(idOf(name), nullptr);
+  model_.statuses.erase(name);
+  note("status " + name + " entry without object");
 }
 
 // --- Events: PHYs ---------------------------------------------------------------------------
@@ -605,6 +625,21 @@ void ModelRun::fanDelAll() {
   note("fans all deleted");
 }
 
+// An entry without an object is a fan that is not listed; it is notified unless the entry was
+// empty already.
+void ModelRun::fanEmpty() {
+  std::string const name = pick(kFans);
+  Qor::Name const key(name);
+  bool const notifies = !c_.cooling->fanHas(key) || c_.cooling->fan(key);
+  c_.cooling->fanIs(key, nullptr);
+  model_.fans.erase(name);
+  if (notifies) {
+    model_.fanChanged(name);
+    rewrite(model_.fanToFanTray.count(name) ? model_.fanToFanTray.at(name) : "");
+  }
+  note("fan " + name + " entry without object");
+}
+
 // --- Events: supplies and cards ---------------------------------------------------------------
 
 void ModelRun::supplyState() {
@@ -653,6 +688,17 @@ void ModelRun::supplyDelAll() {
   model_.supplies.clear();
   if (any) model_.supplyChanged();
   note("supplies all deleted");
+}
+
+// An entry without an object is no supply: its reactor goes, and its clean-up darkens the LED.
+void ModelRun::supplyEmpty() {
+  std::string const name = pick(kSupplies);
+  c_.power->powerSupplyIs(Qor::Name(name), nullptr);
+  if (model_.supplies.erase(name)) {
+    model_.supplyChanged();
+    rewrite(name);
+  }
+  note("supply " + name + " entry without object");
 }
 
 void ModelRun::cardState() {
@@ -716,6 +762,16 @@ void ModelRun::cardDelAll() {
   model_.cards.clear();
   if (any) model_.cardChanged();
   note("cards all deleted");
+}
+
+void ModelRun::cardEmpty() {
+  std::string const name = pick(kCards);
+  c_.cards->cardStatusIs(Qor::Name(name), nullptr);
+  if (model_.cards.erase(name)) {
+    model_.cardChanged();
+    rewrite(name);
+  }
+  note("card " + name + " entry without object");
 }
 
 // --- Events: chassis-wide inputs ------------------------------------------------------------
@@ -1240,11 +1296,13 @@ ModelRun::Kind const ModelRun::kinds_[] = {
     {&ModelRun::portConfigReplace, 1.5},
     {&ModelRun::portConfigDel, 1.5},
     {&ModelRun::portConfigDelAll, 0.1},
+    {&ModelRun::portConfigEmpty, 0.4},
     {&ModelRun::portStatusLink, 8},
     {&ModelRun::portStatusDark, 3},
     {&ModelRun::portStatusReplace, 1.5},
     {&ModelRun::portStatusDel, 1.5},
     {&ModelRun::portStatusDelAll, 0.1},
+    {&ModelRun::portStatusEmpty, 0.4},
     {&ModelRun::phyMode, 6},
     {&ModelRun::phyIntf, 2},
     {&ModelRun::phyReplace, 2.5},
@@ -1256,15 +1314,18 @@ ModelRun::Kind const ModelRun::kinds_[] = {
     {&ModelRun::fanReplace, 2.5},
     {&ModelRun::fanDel, 1.5},
     {&ModelRun::fanDelAll, 0.2},
+    {&ModelRun::fanEmpty, 0.5},
     {&ModelRun::supplyState, 5},
     {&ModelRun::supplyReplace, 2},
     {&ModelRun::supplyDel, 1.5},
     {&ModelRun::supplyDelAll, 0.1},
+    {&ModelRun::supplyEmpty, 0.4},
     {&ModelRun::cardState, 5},
     {&ModelRun::cardType, 2},
     {&ModelRun::cardReplace, 2},
     {&ModelRun::cardDel, 1.5},
     {&ModelRun::cardDelAll, 0.1},
+    {&ModelRun::cardEmpty, 0.4},
     {&ModelRun::temperature, 3},
     {&ModelRun::cooling, 3},
     {&ModelRun::hwMode, 3},
