@@ -51,7 +51,10 @@ input=/dev/null
 has stdin && input=$name
 
 if has terminal; then
-  command -v script > /dev/null || { echo "no script(1): skipped"; exit 77; }
+  if ! script -qefc true /dev/null < /dev/null > /dev/null 2>&1; then
+    echo "no terminal to be had (util-linux script): skipped"
+    exit 77
+  fi
   # The terminal echoes what it is given: the directives stay out of it.
   grep -v '^#>' "$name" > terminal.input
   script -qefc "$sim $args $scripts" /dev/null < terminal.input > terminal.actual 2> err.actual
