@@ -38,12 +38,12 @@
 
 namespace Qor {
 
+// Every look-up reverses its key's hash: the bits within each byte, then the bytes in one swap.
 inline std::uint32_t bitReverse(std::uint32_t v) {
   v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
   v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
   v = ((v >> 4) & 0x0f0f0f0fu) | ((v & 0x0f0f0f0fu) << 4);
-  v = ((v >> 8) & 0x00ff00ffu) | ((v & 0x00ff00ffu) << 8);
-  return (v >> 16) | (v << 16);
+  return __builtin_bswap32(v);
 }
 
 // The intrusive part of a map entry: its chain link and its cached bit-reversed hash.

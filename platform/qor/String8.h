@@ -47,7 +47,9 @@ class String8 {
   }
 
   friend bool operator==(String8 const& a, String8 const& b) {
-    return (!a.hashValid_ || !b.hashValid_ || a.hash_ == b.hash_) && a.s_ == b.s_;
+    return a.s_.size() == b.s_.size() &&
+           (!a.hashValid_ || !b.hashValid_ || a.hash_ == b.hash_) &&
+           sameBytes(a.s_.data(), b.s_.data(), a.s_.size());
   }
   friend bool operator==(String8 const& a, char const* b) { return a.s_ == b; }
   friend std::strong_ordering operator<=>(String8 const& a, String8 const& b) {
@@ -56,6 +58,25 @@ class String8 {
   friend std::ostream& operator<<(std::ostream& os, String8 const& s) { return os << s.s_; }
 
  private:
+  // Whether two runs of `n` bytes are equal. Keys are mostly short names, compared here in a
+  // few word loads (two overlapping ones cover 8 to 16 bytes) instead of a call to memcmp.
+  static bool sameBytes(char const* a, char const* b, std::size_t n) {
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    if (n >= 8) return word<std::uint64_t>(a, b, 0) == 0 && word<std::uint64_t>(a, b, n - 8) == 0;
+    if (n >= 4) return word<std::uint32_t>(a, b, 0) == 0 && word<std::uint32_t>(a, b, n - 4) == 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  // The difference of the words of a and b at byte `at`: 0 when they are equal.
+  template <class W>
+  static W word(char const* a, char const* b, std::size_t at) {
+    W x, y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    return x ^ y;
+  }
+
   std::string s_;
   mutable std::uint32_t hash_ = 0;
   mutable bool hashValid_ = false;
