@@ -107,7 +107,9 @@ TEST(MultiLed, SupplyChangeTracesTheWholeWayToTheAggregateLed) {
                    "void Lumivar::PolicyStateMachine::multiPowerSupplyLedReactor()",
                    "doRescanLeds 512"}));
   for (auto const& r : trace.records()) {
-    if (r.text.starts_with("multiPowerSupplyState")) EXPECT_EQ(r.level, 1);
+    if (r.text.starts_with("multiPowerSupplyState")) {
+      EXPECT_EQ(r.level, 1);
+    }
   }
   EXPECT_TRUE(entryIs(c, "MultiPowerSupply1", "powerFaultLight"));
   EXPECT_TRUE(showsIs(c, "MultiPowerSupply1", "powerFaultLight"));
