@@ -20,6 +20,8 @@
 //   LUMIVAR_MODEL_EVENTS=2000000 LUMIVAR_MODEL_RUNS=100 build/tests/reliability_tests
 // A failure names its seed and event index; this replays exactly that run:
 //   LUMIVAR_MODEL_SEED=<seed> LUMIVAR_MODEL_RUNS=1 LUMIVAR_MODEL_EVENTS=<index + 1> ...
+// (one seed gives the same events wherever the standard library is the same; a failure lists
+// the last LUMIVAR_MODEL_HISTORY events, default 20).
 #include <gtest/gtest.h>
 
 #include <chrono>
