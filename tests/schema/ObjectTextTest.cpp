@@ -1,0 +1,141 @@
+// Object references as text: reading (and where it stops), writing, and wrappers from text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/qor/ObjectText.h"
+#include "tests/schema/Wired.h"
+
+namespace Lumivar {
+namespace {
+
+using Qor::Ptr;
+using Qor::PtrInterface;
+using Test::expectError;
+using Test::Wired;
+
+struct Reading : Wired {
+  Reading() {
+    tray = c.fanTrayDir->fanTrayIs("Tray1");
+    odd = c.fanTrayDir->fanTrayIs("odd]\"name");
+    unnamed = c.fanTrayDir->fanTrayIs("");
+    fan = c.fan("Fan1", "Tray1", Environment::Cooling::hwStatusOk);
+    tray->fanStatusIs(fan);
+    c.port("Ethernet3/1", true, Interface::linkUp);
+  }
+  Ptr<FanTray> tray, odd, unnamed;
+  Ptr<Environment::Cooling::FanStatus> fan;
+};
+
+TEST(ObjectText, ReadingResolvesEachStepAndSaysWhereItStopped) {
+  Reading w;
+  Vemo::IntfId const port(Qor::String8("Ethernet3/1"));
+  struct Case {
+    std::string text;
+    PtrInterface const* object;
+    bool readOnly;
+    std::size_t column;  // npos: the whole text
+    std::string problem;
+  };
+  auto const all = std::string::npos;
+  Case const cases[] = {
+      {"", nullptr, false, all, ""},
+      {"null", nullptr, false, all, ""},
+      {"/lumivar", w.agent.ptr(), false, all, ""},
+      {"/lumivar/policyStateMachine", w.c.sm.ptr(), false, all, ""},
+      {"/lumivar/fanTrayDir", w.c.fanTrayDir.ptr(), false, all, ""},
+      {"/lumivar/fanTrayDir/fanTray[Tray1]", w.tray.ptr(), false, all, ""},
+      {"/lumivar/fanTrayDir/fanTray[Tray1]/fanStatus[Fan1]", w.fan.ptr(), true, all, ""},
+      {"/lumivar/fanTrayDir/fanTray[\"odd]\\\"name\"]", w.odd.ptr(), false, all, ""},
+      {"/lumivar/fanTrayDir/fanTray[]", w.unnamed.ptr(), false, all, ""},
+      {"/lumivar/policyStateMachine/portStatus[Ethernet3/1]",
+       w.c.portStatusDir->intfStatus(port).ptr(), true, all, ""},
+      {"/lumivar/thermostatStatus", w.c.thermostat.ptr(), true, all, ""},
+      {"/lumivar/ledConfig/parent", nullptr, false, all, ""},
+      {"/lumivar/fanTrayDir/fanTray[Missing]", nullptr, false, all, ""},
+      // Stops at a step it cannot resolve, naming nothing.
+      {"/lumivar/fanTrayDir/fanTray[Missing]/fanStatus[Fan1]", nullptr, false, 36,
+       "nothing to read fanStatus from"},
+      {"/nobody/fanTrayDir", nullptr, false, 0, "unknown root nobody"},
+      {"/", nullptr, false, 0, "no root name"},
+      {"/lumivar/bogus", nullptr, false, 8, "no attribute bogus in Agent"},
+      {"/lumivar/cellId", nullptr, false, 8, "cellId is not a reference"},
+      {"/lumivar/doInit", nullptr, false, 8, "doInit: List"},
+      {"/lumivar/fanTrayDir[x]", nullptr, false, 8, "fanTrayDir: fanTrayDir"},
+      // Stops where no step begins, with what it has read.
+      {"/lumivar/fanTrayDir/fanTray[Tray1] x", w.tray.ptr(), false, 34, ""},
+      {"/lumivar/fanTrayDir/fanTray[Tray1", w.c.fanTrayDir.ptr(), false, 19, ""},
+      {"/lumivar/", w.agent.ptr(), false, 8, ""},
+      {"x/lumivar", nullptr, false, 0, ""},
+      {"nullx", nullptr, false, 0, ""},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.text);
+    Qor::ObjectReadResult const r = Qor::readObject(k.text);
+    EXPECT_EQ(r.object.ptr(), k.object);
+    EXPECT_EQ(r.readOnly, k.readOnly);
+    EXPECT_EQ(r.column, k.column == all ? k.text.size() : k.column);
+    EXPECT_EQ(r.problem.stringValue(), k.problem);
+  }
+  // Reading may start further on.
+  Qor::ObjectReadResult const r = Qor::readObject("get /lumivar/fanTrayDir rest", 4);
+  EXPECT_EQ(r.object.ptr(), w.c.fanTrayDir.ptr());
+  EXPECT_EQ(r.column, 23u);
+}
+
+TEST(ObjectText, WritingGivesTextThatReadsBackAsTheSameObject) {
+  Reading w;
+  struct Case {
+    PtrInterface const* object;
+    std::string text;
+  };
+  Case const cases[] = {
+      {w.agent.ptr(), "/lumivar"},
+      {w.c.fanTrayDir.ptr(), "/lumivar/fanTrayDir"},
+      {w.tray.ptr(), "/lumivar/fanTrayDir/fanTray[Tray1]"},
+      {w.odd.ptr(), "/lumivar/fanTrayDir/fanTray[\"odd]\\\"name\"]"},
+      {w.unnamed.ptr(), "/lumivar/fanTrayDir/fanTray[]"},
+      {w.c.sm.ptr(), "/lumivar/policyStateMachine"},
+      {w.c.system.ptr(), "/lumivar/ledSystemSet"},
+      {w.c.thermostat.ptr(), "/lumivar/thermostatStatus"},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.text);
+    EXPECT_EQ(Qor::writeObject(k.object), k.text);
+    EXPECT_EQ(Qor::readObject(k.text).object.ptr(), k.object);
+  }
+  EXPECT_EQ(Qor::writeObject(nullptr), "null");
+  Ptr<FanTray> stray = new FanTray("stray");
+  EXPECT_EQ(Qor::writeObject(stray.ptr()), "");
+  EXPECT_EQ(Qor::keyText("plain/key"), "plain/key");
+  EXPECT_EQ(Qor::keyText("a\\b"), "\"a\\\\b\"");
+}
+
+TEST(ObjectText, WrappersFromText) {
+  Reading w;
+  auto g = FanTray::_fwkType()->genericIf("/lumivar/fanTrayDir/fanTray[Tray1]", false);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->objBase(), w.tray);
+  EXPECT_FALSE(g->readOnly());
+  EXPECT_TRUE(FanTrayDir::_fwkType()->genericIf("/lumivar/fanTrayDir", true)->readOnly());
+  EXPECT_EQ(Agent::_fwkType()->genericIf("/lumivar", false)->objBase(), w.agent);
+  EXPECT_EQ(
+      PolicyStateMachine::_fwkType()->genericIf("/lumivar/policyStateMachine", false)->objBase(),
+      w.c.sm);
+  EXPECT_FALSE(FanTray::_fwkType()->genericIf("null", false));
+  EXPECT_FALSE(FanTray::_fwkType()->genericIf("/lumivar/fanTrayDir/fanTray[Missing]", false));
+
+  std::string const junk = "/lumivar/fanTrayDir/fanTray[Tray1] x";
+  expectError<Qor::RangeException>(
+      [&] { FanTray::_fwkType()->genericIf(junk, false); },
+      "junk at column " + std::to_string(junk.find(' ')) + " deserializing " + junk);
+  expectError<Qor::RangeException>([&] { FanTray::_fwkType()->genericIf("/lumivar/bogus", false); },
+                                   "junk at column 8 deserializing /lumivar/bogus");
+  expectError<Qor::GenericIfTypeException>(
+      [&] { FanTray::_fwkType()->genericIf("/lumivar/fanTrayDir", false); }, "FanTray");
+  expectError<Qor::GenericIfTypeException>(
+      [&] { FanTrayDir::_fwkType()->genericIf("/lumivar/ledConfig", false); }, "FanTrayDir");
+}
+
+}  // namespace
+}  // namespace Lumivar
