@@ -1,8 +1,12 @@
 #include "platform/qor/ObjectText.h"
 
+#include <charconv>
 #include <deque>
 #include <map>
 #include <set>
+#include <sstream>
+
+#include "platform/qor/Exception.h"
 
 #include "platform/qor/GenericIf.h"
 
@@ -203,6 +207,105 @@ String8 keyText(String8 const& key) {
     q += c;
   }
   return q + "\"";
+}
+
+void junkCheck(String8 const& text, std::size_t column) {
+  if (column < text.size()) {
+    throwRangeException(format("junk at column %lld deserializing %s",
+                               static_cast<long long>(column), text.c_str()));
+  }
+}
+
+Ptr<GenericIf> genericIfOfText(String8 const& text, bool readOnly) {
+  ObjectReadResult const r = readObject(text, 0);
+  junkCheck(text, r.column);
+  return genericIfOf(r.object, readOnly || r.readOnly);
+}
+
+ValueReadResult readValue(String8 const& text, std::size_t column) {
+  std::string const& s = text.stringValue();
+  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t pos = column;
+  while (pos < s.size() && isSpace(s[pos])) ++pos;
+  ValueReadResult r;
+  r.column = pos;
+  if (pos >= s.size()) return r;
+  if (s[pos] == '/') {
+    ObjectReadResult const o = readObject(text, pos);
+    r.value = GenericValue::object(o.object, o.readOnly);
+    r.column = o.column;
+    r.problem = o.problem;
+    return r;
+  }
+  if (s[pos] == '"') {
+    std::string str;
+    std::size_t p = pos + 1;
+    for (; p < s.size() && s[p] != '"'; ++p) {
+      if (s[p] == '\\' && p + 1 < s.size()) ++p;
+      str += s[p];
+    }
+    if (p >= s.size()) {
+      r.problem = "no closing quote";
+      return r;
+    }
+    r.value = String8(str);
+    r.column = p + 1;
+    return r;
+  }
+  std::size_t end = pos;
+  while (end < s.size() && !isSpace(s[end])) ++end;
+  std::string const token = s.substr(pos, end - pos);
+  r.column = end;
+  if (token == "null") return r;
+  if (token == "true" || token == "false") {
+    r.value = token == "true";
+    return r;
+  }
+  // An integer only when the whole token is one that fits; anything else is a name.
+  char const* const first = token.data();
+  char const* const last = first + token.size();
+  if (token[0] == '-') {
+    std::int64_t i = 0;
+    auto const [end, ec] = std::from_chars(first, last, i);
+    if (ec == std::errc() && end == last) {
+      r.value = i;
+      return r;
+    }
+  } else {
+    std::uint64_t u = 0;
+    auto const [end, ec] = std::from_chars(first, last, u);
+    if (ec == std::errc() && end == last) {
+      r.value = u;
+      return r;
+    }
+  }
+  r.value = Name(token);
+  return r;
+}
+
+String8 writeValue(GenericValue const& v) {
+  using K = GenericValue::Kind;
+  std::ostringstream os;
+  switch (v.kind()) {
+    case K::string: {
+      os << '"';
+      for (char c : v.string().stringValue()) {
+        if (c == '"' || c == '\\') os << '\\';
+        os << c;
+      }
+      os << '"';
+      return os.str();
+    }
+    case K::object: {
+      String8 const path = writeObject(v.object().ptr());
+      if (!path.empty()) return path;
+      break;
+    }
+    default:
+      break;
+  }
+  os << v;
+  return os.str();
 }
 
 }  // namespace Qor

@@ -1,10 +1,13 @@
 // The text form of object references: a reader that resolves one reference through generic
-// access and reports where it stopped, and a writer.
+// access and reports where it stopped, and a writer; and the text form of generic values built
+// on it, for tools that read and print attributes.
 //
 //   Qor::objectRootIs("lumivar", agent);
 //   auto r = Qor::readObject("/lumivar/fanTrayDir/fanTray[FanTray1]");
 //   r.object;                                     // the tray; r.column == the text's length
 //   Qor::writeObject(tray.ptr());                 // "/lumivar/fanTrayDir/fanTray[FanTray1]"
+//   auto g = Qor::genericIfOfText("/lumivar/policyStateMachine", false);   // by its own type
+//   Qor::readValue("65535").value;                // an unsigned integer, for a parameter
 //
 // Syntax:
 //   reference := "null" | "/" root step*
@@ -35,15 +38,30 @@
 //   what they refer to (a few levels). It writes "null" for null and "" for an object it cannot
 //   reach. Keys are quoted when they hold ], " or \.
 // - Roots are held (counted) until objectRootDel.
+//
+// Values (readValue, writeValue): one token of
+//   null | true | false        null and booleans
+//   [-]digits                  an integer (unsigned when not negative)
+//   "text"                     a string; a backslash takes the next character as it is
+//   /...                       an object reference, read as above
+//   anything else              a name: the characters up to white space ("Ethernet3/1")
+// Conversion to an attribute's or parameter's type then accepts a string or name for names,
+// strings and interface identifiers, and an integer of either sign that fits (GenericValue.h).
+// writeValue writes null, booleans, integers, quoted strings, names and interface identifiers
+// as they are, objects with writeObject (or "<object TYPE>" when unreachable) and light settings
+// in their stream form.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
+#include "platform/qor/GenericValue.h"
 #include "platform/qor/Ptr.h"
 #include "platform/qor/String8.h"
 
 namespace Qor {
+
+class GenericIf;
 
 void objectRootIs(Name const& name, Ptr<PtrInterface> const& obj);
 void objectRootDel(Name const& name);
@@ -62,5 +80,21 @@ String8 writeObject(PtrInterface const* obj);
 
 // A key in the writer's form: as it is, or quoted.
 String8 keyText(String8 const& key);
+
+// The generic interface of the object `text` names, supplied by the object's own type
+// (genericIfOf); null when the text names nothing. Qor::RangeException "junk at column <c>
+// deserializing <text>" when reading stops before the end.
+Ptr<GenericIf> genericIfOfText(String8 const& text, bool readOnly);
+// The same check for any reader's result.
+void junkCheck(String8 const& text, std::size_t column);
+
+struct ValueReadResult {
+  GenericValue value;
+  std::size_t column = 0;  // the first column not read
+  String8 problem;         // why an object reference could not be read
+};
+// Reads one value at `column`, after any white space.
+ValueReadResult readValue(String8 const& text, std::size_t column = 0);
+String8 writeValue(GenericValue const& v);
 
 }  // namespace Qor

@@ -91,10 +91,7 @@ Ptr<GenericIf> QorType::genericIf_(Ptr<PtrInterface> const&, bool) const { retur
 
 Ptr<GenericIf> QorType::genericIf(String8 const& text, bool readOnly) const {
   ObjectReadResult r = readObject(text, 0);
-  if (r.column < text.size()) {
-    throwRangeException(format("junk at column %lld deserializing %s",
-                               static_cast<long long>(r.column), text.c_str()));
-  }
+  junkCheck(text, r.column);
   if (!r.object) return nullptr;
   QorType const* t = r.object->fwkType();
   if (!t || !t->isA(this)) throw GenericIfTypeException(name());

@@ -137,5 +137,56 @@ TEST(ObjectText, WrappersFromText) {
       [&] { FanTrayDir::_fwkType()->genericIf("/lumivar/ledConfig", false); }, "FanTrayDir");
 }
 
+TEST(ObjectText, ValuesForToolsToReadAndPrint) {
+  Reading w;
+  using Qor::GenericValue;
+  struct Case {
+    std::string text;
+    GenericValue value;
+    std::size_t column;
+    std::string written;  // how writeValue gives it back
+  };
+  Case const cases[] = {
+      {"null", {}, 4, "null"},
+      {"true", true, 4, "true"},
+      {"  false  ", false, 7, "false"},
+      {"65535", std::uint64_t{65535}, 5, "65535"},
+      {"-3 more", std::int64_t{-3}, 2, "-3"},
+      {"18446744073709551615", ~std::uint64_t{0}, 20, "18446744073709551615"},
+      {"18446744073709551616", Qor::Name("18446744073709551616"), 20, "18446744073709551616"},
+      {"-9223372036854775809", Qor::Name("-9223372036854775809"), 20, "-9223372036854775809"},
+      {"-", Qor::Name("-"), 1, "-"},
+      {"3a", Qor::Name("3a"), 2, "3a"},
+      {"Ethernet3/1", Qor::Name("Ethernet3/1"), 11, "Ethernet3/1"},
+      {"\"two words\" x", Qor::String8("two words"), 11, "\"two words\""},
+      {"\"a\\\"b\"", Qor::String8("a\"b"), 6, "\"a\\\"b\""},
+      {"/lumivar/fanTrayDir", GenericValue::object(w.c.fanTrayDir), 19, "/lumivar/fanTrayDir"},
+      {"/lumivar/thermostatStatus",
+       GenericValue::object(Ptr<Environment::Thermostat::Status const>(w.c.thermostat)), 25,
+       "/lumivar/thermostatStatus"},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.text);
+    Qor::ValueReadResult const r = Qor::readValue(k.text);
+    EXPECT_EQ(r.value, k.value);
+    EXPECT_EQ(r.column, k.column);
+    EXPECT_TRUE(r.problem.empty());
+    EXPECT_EQ(Qor::writeValue(r.value), k.written);
+  }
+  EXPECT_EQ(Qor::readValue("\"open").problem, "no closing quote");
+  EXPECT_EQ(Qor::readValue("/lumivar/bogus").problem, "no attribute bogus in Agent");
+  EXPECT_EQ(Qor::writeValue(GenericValue::object(Ptr<FanTray>(new FanTray("stray")))),
+            "<object Lumivar::FanTray>");
+
+  // A wrapper by the object's own type.
+  auto g = Qor::genericIfOfText("/lumivar/policyStateMachine", false);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->type(), PolicyStateMachine::_fwkType());
+  EXPECT_TRUE(Qor::genericIfOfText("/lumivar/thermostatStatus", false)->readOnly());
+  EXPECT_FALSE(Qor::genericIfOfText("null", false));
+  expectError<Qor::RangeException>([] { Qor::genericIfOfText("/lumivar x", false); },
+                                   "junk at column 8 deserializing /lumivar x");
+}
+
 }  // namespace
 }  // namespace Lumivar
