@@ -27,7 +27,7 @@ class Agent::GenericIf_::Adapter : public AgentBase::CAgent::NotifieeConst {
 };
 
 Agent::GenericIf_::GenericIf_(Ptr<Agent> const& obj, bool readOnly)
-    : GenericIfCAgent(obj, readOnly), adapter_(new Adapter(this)) {
+    : GenericIfOf(obj, readOnly), adapter_(new Adapter(this)) {
   adapter_->notifierWeakIs(obj.ptr());
   adapter_->isRegisteredNotifieeIs(true);
 }
@@ -37,11 +37,6 @@ Agent::GenericIf_::~GenericIf_() { adapter_->isRegisteredNotifieeIs(false); }
 void Agent::GenericIf_::objIs(Ptr<Agent> const& obj) {
   objBaseIs(obj);
   adapter_->notifierWeakIs(obj.ptr());
-}
-
-Qor::AttributeId Agent::GenericIf_::attributeId(Qor::String8 const& name) const {
-  if (Qor::QorAttr const* a = type()->attr(name)) return a->id();
-  return GenericIfCAgent::attributeId(name);
 }
 
 // An input that the agent holds through a plain setter.
@@ -110,11 +105,6 @@ GenericValue Agent::GenericIf_::attributeOp(Op op, GenericValue const& keyOrArgu
 }
 
 #undef LUMIVAR_AGENT_INPUT
-
-std::optional<void*> Agent::GenericIf_::voidPtrOf(Qor::QorType const* t) const {
-  if (t == Agent::_fwkType()) return static_cast<void*>(obj().ptr());
-  return GenericIfCAgent::voidPtrOf(t);
-}
 
 // --- Notification -------------------------------------------------------------------------------
 

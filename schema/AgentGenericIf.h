@@ -34,18 +34,16 @@
 
 namespace Lumivar {
 
-class Agent::GenericIf_ : public AgentBase::GenericIfCAgent {
+class Agent::GenericIf_
+    : public Qor::GenericIfOf<Agent::GenericIf_, Agent, AgentBase::GenericIfCAgent> {
  public:
   GenericIf_(Qor::Ptr<Agent> const& obj, bool readOnly);
   ~GenericIf_() override;
-  Qor::Ptr<Agent> obj() const { return static_cast<Agent*>(agentBase()); }
+  // Also moves the adapter to the new agent.
   void objIs(Qor::Ptr<Agent> const& obj);
 
-  Qor::QorType* type() const override { return Agent::_fwkType(); }
-  Qor::AttributeId attributeId(Qor::String8 const& name) const override;
   Qor::GenericValue attributeOp(Op op, Qor::GenericValue const& keyOrArguments = {},
                                 Qor::GenericValue const& value = {}) override;
-  Qor::Ptr<Qor::GenericIf> clone() const override { return new GenericIf_(obj(), readOnly()); }
 
   void onAttribute(Qor::AttributeId id) override;
   // One handler per notifying host-base attribute, and the inherited isNondestructing.
@@ -53,9 +51,6 @@ class Agent::GenericIf_ : public AgentBase::GenericIfCAgent {
 #define LUMIVAR_AGENT_HANDLER(name, Cap, T, init, id) void handle##Cap();
   AGENTBASE_CAGENT_ATTRS(LUMIVAR_AGENT_HANDLER, , )
 #undef LUMIVAR_AGENT_HANDLER
-
- protected:
-  std::optional<void*> voidPtrOf(Qor::QorType const* t) const override;
 
  private:
   class Adapter;

@@ -13,11 +13,6 @@ namespace generic = Qor::generic;
 
 // --- FanTray ------------------------------------------------------------------------------------
 
-Qor::AttributeId FanTray::GenericIf_::attributeId(Qor::String8 const& name) const {
-  if (Qor::QorAttr const* a = type()->attr(name)) return a->id();
-  return GenericIfEntity::attributeId(name);
-}
-
 GenericValue FanTray::GenericIf_::attributeOp(Op op, GenericValue const& keyOrArguments,
                                               GenericValue const& value) {
   opCheck(op);
@@ -50,17 +45,7 @@ FanTray::GenericIf_::Iter FanTray::GenericIf_::attributeIteratorKeyConst(
                                 generic::keyWhat(A::kFanStatus), fanOf);
 }
 
-std::optional<void*> FanTray::GenericIf_::voidPtrOf(Qor::QorType const* t) const {
-  if (t == FanTray::_fwkType()) return static_cast<void*>(obj().ptr());
-  return GenericIfEntity::voidPtrOf(t);
-}
-
 // --- FanTrayDir ---------------------------------------------------------------------------------
-
-Qor::AttributeId FanTrayDir::GenericIf_::attributeId(Qor::String8 const& name) const {
-  if (Qor::QorAttr const* a = type()->attr(name)) return a->id();
-  return GenericIfEntity::attributeId(name);
-}
 
 GenericValue FanTrayDir::GenericIf_::attributeOp(Op op, GenericValue const& keyOrArguments,
                                                  GenericValue const& value) {
@@ -91,11 +76,6 @@ FanTrayDir::GenericIf_::Iter FanTrayDir::GenericIf_::attributeIteratorKeyConst(
   return generic::mapIteratorAt(
       objBase(), obj()->fanTrayMap(), key, generic::keyWhat(D::kFanTray),
       [ro = readOnly()](FanTray& t) { return GenericValue::object(Qor::Ptr<FanTray>(&t), ro); });
-}
-
-std::optional<void*> FanTrayDir::GenericIf_::voidPtrOf(Qor::QorType const* t) const {
-  if (t == FanTrayDir::_fwkType()) return static_cast<void*>(obj().ptr());
-  return GenericIfEntity::voidPtrOf(t);
 }
 
 }  // namespace Lumivar

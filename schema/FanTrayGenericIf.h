@@ -24,40 +24,24 @@
 
 namespace Lumivar {
 
-class FanTray::GenericIf_ : public Qor::GenericIfEntity {
+class FanTray::GenericIf_
+    : public Qor::GenericIfOf<FanTray::GenericIf_, FanTray, Qor::GenericIfEntity> {
  public:
-  GenericIf_(Qor::Ptr<FanTray> const& obj, bool readOnly) : GenericIfEntity(obj, readOnly) {}
-  Qor::Ptr<FanTray> obj() const { return static_cast<FanTray*>(entity()); }
-  void objIs(Qor::Ptr<FanTray> const& obj) { objBaseIs(obj); }
-
-  Qor::QorType* type() const override { return FanTray::_fwkType(); }
-  Qor::AttributeId attributeId(Qor::String8 const& name) const override;
+  using GenericIfOf::GenericIfOf;
   Qor::GenericValue attributeOp(Op op, Qor::GenericValue const& keyOrArguments = {},
                                 Qor::GenericValue const& value = {}) override;
   Iter attributeIteratorConst(Qor::AttributeId id) const override;
   Iter attributeIteratorKeyConst(Qor::AttributeId id, Qor::GenericValue const& key) const override;
-  Qor::Ptr<Qor::GenericIf> clone() const override { return new GenericIf_(obj(), readOnly()); }
-
- protected:
-  std::optional<void*> voidPtrOf(Qor::QorType const* t) const override;
 };
 
-class FanTrayDir::GenericIf_ : public Qor::GenericIfEntity {
+class FanTrayDir::GenericIf_
+    : public Qor::GenericIfOf<FanTrayDir::GenericIf_, FanTrayDir, Qor::GenericIfEntity> {
  public:
-  GenericIf_(Qor::Ptr<FanTrayDir> const& obj, bool readOnly) : GenericIfEntity(obj, readOnly) {}
-  Qor::Ptr<FanTrayDir> obj() const { return static_cast<FanTrayDir*>(entity()); }
-  void objIs(Qor::Ptr<FanTrayDir> const& obj) { objBaseIs(obj); }
-
-  Qor::QorType* type() const override { return FanTrayDir::_fwkType(); }
-  Qor::AttributeId attributeId(Qor::String8 const& name) const override;
+  using GenericIfOf::GenericIfOf;
   Qor::GenericValue attributeOp(Op op, Qor::GenericValue const& keyOrArguments = {},
                                 Qor::GenericValue const& value = {}) override;
   Iter attributeIteratorConst(Qor::AttributeId id) const override;
   Iter attributeIteratorKeyConst(Qor::AttributeId id, Qor::GenericValue const& key) const override;
-  Qor::Ptr<Qor::GenericIf> clone() const override { return new GenericIf_(obj(), readOnly()); }
-
- protected:
-  std::optional<void*> voidPtrOf(Qor::QorType const* t) const override;
 };
 
 }  // namespace Lumivar

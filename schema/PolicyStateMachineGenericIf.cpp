@@ -11,11 +11,6 @@ using Qor::Name;
 using Qor::Ptr;
 namespace generic = Qor::generic;
 
-Qor::AttributeId PolicyStateMachine::GenericIf_::attributeId(Qor::String8 const& name) const {
-  if (Qor::QorAttr const* a = type()->attr(name)) return a->id();
-  return GenericIfPtrInterface::attributeId(name);
-}
-
 // A collection of entry reactors: its lookup, setter (the key is the element's) and deleter.
 #define LUMIVAR_REACTORS(row, name, Key)                                              \
   generic::referenceCollection<Key>(                                                  \
@@ -237,11 +232,6 @@ PolicyStateMachine::GenericIf_::Iter PolicyStateMachine::GenericIf_::attributeIt
   return iterator(id, [&](Qor::AttrSpec const& a, auto const& map, auto element) {
     return generic::mapIteratorAt(objBase(), map, key, generic::keyWhat(a), element);
   });
-}
-
-std::optional<void*> PolicyStateMachine::GenericIf_::voidPtrOf(Qor::QorType const* t) const {
-  if (t == PolicyStateMachine::_fwkType()) return static_cast<void*>(obj().ptr());
-  return GenericIfPtrInterface::voidPtrOf(t);
 }
 
 }  // namespace Lumivar

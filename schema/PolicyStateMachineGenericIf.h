@@ -26,25 +26,15 @@
 
 namespace Lumivar {
 
-class PolicyStateMachine::GenericIf_ : public Qor::GenericIfPtrInterface {
+class PolicyStateMachine::GenericIf_
+    : public Qor::GenericIfOf<PolicyStateMachine::GenericIf_, PolicyStateMachine,
+                              Qor::GenericIfPtrInterface> {
  public:
-  GenericIf_(Qor::Ptr<PolicyStateMachine> const& obj, bool readOnly)
-      : GenericIfPtrInterface(obj, readOnly) {}
-  Qor::Ptr<PolicyStateMachine> obj() const {
-    return static_cast<PolicyStateMachine*>(objBase().ptr());
-  }
-  void objIs(Qor::Ptr<PolicyStateMachine> const& obj) { objBaseIs(obj); }
-
-  Qor::QorType* type() const override { return PolicyStateMachine::_fwkType(); }
-  Qor::AttributeId attributeId(Qor::String8 const& name) const override;
+  using GenericIfOf::GenericIfOf;
   Qor::GenericValue attributeOp(Op op, Qor::GenericValue const& keyOrArguments = {},
                                 Qor::GenericValue const& value = {}) override;
   Iter attributeIteratorConst(Qor::AttributeId id) const override;
   Iter attributeIteratorKeyConst(Qor::AttributeId id, Qor::GenericValue const& key) const override;
-  Qor::Ptr<Qor::GenericIf> clone() const override { return new GenericIf_(obj(), readOnly()); }
-
- protected:
-  std::optional<void*> voidPtrOf(Qor::QorType const* t) const override;
 
  private:
   // Calls at(row, map, element) for collection `id`; null for another identifier.

@@ -11,33 +11,6 @@
 namespace Lumivar {
 namespace {
 
-class FanTrayType : public Qor::QorType {
- public:
-  FanTrayType() : QorType("FanTray", Qor::entityType()) {}
-  Qor::Ptr<Qor::GenericIf> genericIf_(Qor::Ptr<Qor::PtrInterface> const& object,
-                                      bool readOnly) const override {
-    return new FanTray::GenericIf_(Qor::ptrCast<FanTray>(object), readOnly);
-  }
-};
-
-class FanTrayDirType : public Qor::QorType {
- public:
-  FanTrayDirType() : QorType("FanTrayDir", Qor::entityType()) {}
-  Qor::Ptr<Qor::GenericIf> genericIf_(Qor::Ptr<Qor::PtrInterface> const& object,
-                                      bool readOnly) const override {
-    return new FanTrayDir::GenericIf_(Qor::ptrCast<FanTrayDir>(object), readOnly);
-  }
-};
-
-class PolicyStateMachineType : public Qor::QorType {
- public:
-  PolicyStateMachineType() : QorType("PolicyStateMachine", nullptr) {}
-  Qor::Ptr<Qor::GenericIf> genericIf_(Qor::Ptr<Qor::PtrInterface> const& object,
-                                      bool readOnly) const override {
-    return new PolicyStateMachine::GenericIf_(Qor::ptrCast<PolicyStateMachine>(object), readOnly);
-  }
-};
-
 Qor::QorType* fanTrayType = nullptr;
 Qor::QorType* fanTrayDirType = nullptr;
 Qor::QorType* policyStateMachineType = nullptr;
@@ -92,18 +65,23 @@ void typeRegistration() {
 // --- Type objects -------------------------------------------------------------------------------
 
 Qor::QorType* FanTray::_fwkType() {
-  return Qor::typeOnFirstUse(fanTrayType, typeRegistration, [] { return new FanTrayType; });
+  return Qor::typeOnFirstUse(fanTrayType, typeRegistration, [] {
+    return new Qor::GenericIfType<FanTray>("FanTray", Qor::entityType());
+  });
 }
 Qor::QorType* FanTray::fwkType() const { return _fwkType(); }
 
 Qor::QorType* FanTrayDir::_fwkType() {
-  return Qor::typeOnFirstUse(fanTrayDirType, typeRegistration, [] { return new FanTrayDirType; });
+  return Qor::typeOnFirstUse(fanTrayDirType, typeRegistration, [] {
+    return new Qor::GenericIfType<FanTrayDir>("FanTrayDir", Qor::entityType());
+  });
 }
 Qor::QorType* FanTrayDir::fwkType() const { return _fwkType(); }
 
 Qor::QorType* PolicyStateMachine::_fwkType() {
-  return Qor::typeOnFirstUse(policyStateMachineType, typeRegistration,
-                             [] { return new PolicyStateMachineType; });
+  return Qor::typeOnFirstUse(policyStateMachineType, typeRegistration, [] {
+    return new Qor::GenericIfType<PolicyStateMachine>("PolicyStateMachine", nullptr);
+  });
 }
 
 Agent::_Type::_Type() : QorType("Agent", AgentBase::cAgentType()) {}

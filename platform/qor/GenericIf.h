@@ -201,6 +201,44 @@ class GenericIfEntity : public GenericIfPtrInterface {
   std::optional<void*> voidPtrOf(QorType const* t) const override;
 };
 
+// What every wrapper of a registered type T adds to its base wrapper Base: the wrapped object as
+// a T, the type object T::_fwkType(), the names registered in it (then the base's), the raw
+// pointer as a T (then the base's types) and the clone. Derived is the wrapper class itself,
+// which supplies attributeOp and, for collections, the iterators.
+//
+//   class FanTray::GenericIf_ : public Qor::GenericIfOf<FanTray::GenericIf_, FanTray,
+//                                                      Qor::GenericIfEntity> { ... };
+template <class Derived, class T, class Base>
+class GenericIfOf : public Base {
+ public:
+  GenericIfOf(Ptr<T> const& obj, bool readOnly) : Base(obj, readOnly) {}
+  Ptr<T> obj() const { return static_cast<T*>(this->objBase().ptr()); }
+  void objIs(Ptr<T> const& obj) { this->objBaseIs(obj); }
+
+  QorType* type() const override { return T::_fwkType(); }
+  AttributeId attributeId(String8 const& name) const override {
+    if (QorAttr const* a = T::_fwkType()->attr(name)) return a->id();
+    return Base::attributeId(name);
+  }
+  Ptr<GenericIf> clone() const override { return new Derived(obj(), this->readOnly()); }
+
+ protected:
+  std::optional<void*> voidPtrOf(QorType const* t) const override {
+    if (t == T::_fwkType()) return static_cast<void*>(obj().ptr());
+    return Base::voidPtrOf(t);
+  }
+};
+
+// The type object of a registered type T whose wrapper is T::GenericIf_.
+template <class T>
+class GenericIfType : public QorType {
+ public:
+  using QorType::QorType;
+  Ptr<GenericIf> genericIf_(Ptr<PtrInterface> const& object, bool readOnly) const override {
+    return new typename T::GenericIf_(ptrCast<T>(object), readOnly);
+  }
+};
+
 // The wrapper of `obj` supplied by its registered type; null when the object is null or its type
 // has no generic access.
 Ptr<GenericIf> genericIfOf(Ptr<PtrInterface> const& obj, bool readOnly);

@@ -333,7 +333,9 @@ TEST(GenericAccessErrors, RefusalsCarryTheirTextsAndChangeNothing) {
     Outcome const o = attempt([&] { k.g->attributeOp(k.op, k.key, k.value); });
     EXPECT_EQ(o.err, k.err);
     EXPECT_EQ(o.text, k.text);
-    if (k.err == Err::unsupported) EXPECT_EQ(o.code, k.op.code);
+    if (k.err == Err::unsupported) {
+      EXPECT_EQ(o.code, k.op.code);
+    }
     EXPECT_EQ(fingerprint(w), before);
   }
 }
