@@ -25,18 +25,25 @@ Led::LightSetting const& winningSetting(Led::Config const* config, Qor::String8 
   return *result;
 }
 
-}  // namespace
-
-// Writes on every call, changed or not; an LED outside the inventory is not written.
-void PolicyStateMachine::doDisplayLed(Qor::Name const& led) {
-  Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
+// doDisplayLed for a name in either form: a set's notification brings a String8, which is
+// looked up as it is rather than copied into a Name.
+void displayLed(PolicyStateMachine const& sm, Qor::String8 const& led) {
+  auto const* inventoryReactor = sm.ledHwConfigsReactor();
+  Hardware::Led::LedSystemConfigDir const* inventory =
+      inventoryReactor ? inventoryReactor->notifierPtr() : nullptr;
   if (!inventory) return;
   auto const* slot = inventory->ledsMap().find(led);
   if (!slot || !slot->value()) return;
+  auto const* configReactor = sm.ledConfigReactor();
   // Held across the write: the write notifies the LED's drivers, who may change the inventory.
   Qor::Ptr<Hardware::Led::LedConfig> hw = slot->value();
-  hw->lightSettingIs(winningSetting(ledConfig_.notifierPtr(), led));
+  hw->lightSettingIs(winningSetting(configReactor ? configReactor->notifierPtr() : nullptr, led));
 }
+
+}  // namespace
+
+// Writes on every call, changed or not; an LED outside the inventory is not written.
+void PolicyStateMachine::doDisplayLed(Qor::Name const& led) { displayLed(*this, led); }
 
 void PolicyStateMachine::doDisplayAllLeds() {
   Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
@@ -67,7 +74,7 @@ void PolicyStateMachine::QorLedSet2::handleLed(Qor::String8 const& led) {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
   LUMIVAR_TRACE(9, "handleLed " << led);
-  sm->doDisplayLed(led);
+  displayLed(*sm, led);
 }
 
 void PolicyStateMachine::QorLedSet2::handleLed() {}

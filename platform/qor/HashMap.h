@@ -31,6 +31,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,13 @@ class HashMap {
   std::uint64_t version() const { return version_; }
 
   Entry* find(Key const& key) const { return findHashed(key, bitReverse(hashOf(key))); }
+  // The same with a key of one of Key's bases (a String8 for a Name key), compared as that
+  // base: no Key is built for the look-up.
+  template <class Base,
+            std::enable_if_t<std::is_base_of_v<Base, Key> && !std::is_same_v<Base, Key>, int> = 0>
+  Entry* find(Base const& key) const {
+    return findHashed(key, bitReverse(hashOf(key)));
+  }
 
   // Inserts `entry`, replacing any entry with the same key; returns the replaced one.
   Ptr<Entry> insert(Ptr<Entry> entry) {
@@ -305,7 +313,8 @@ class HashMap {
 
   std::size_t index(std::uint32_t rh) const { return shift_ >= 32 ? 0 : rh >> shift_; }
 
-  Entry* findHashed(Key const& key, std::uint32_t rh) const {
+  template <class K>
+  Entry* findHashed(K const& key, std::uint32_t rh) const {
     if (buckets_.empty()) return nullptr;
     for (HashMapLink* l = buckets_[index(rh)]; l; l = l->next_) {
       if (l->rhash_ > rh) break;
