@@ -5,12 +5,16 @@
 // decision, the write of the entry, the arbitration over the sets and the hardware write.
 //
 // BaselineNaive hashes the name at every look-up; BaselineHashOnce hashes it once per event
-// and hands the hash to every look-up (heterogeneous look-up with a pre-hashed key). The ratio
-// table divides every agent figure by BaselineHashOnce's at the same size.
+// and hands the hash to every look-up (heterogeneous look-up with a pre-hashed key); both
+// repeat one port's event. BaselineHashOnceSweep does the hash-once event for every port in
+// turn. The ratio table divides every agent figure by BaselineHashOnce's at the same size,
+// and Init and SetPriority, which touch every LED, also by BaselineHashOnceSweep's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -159,11 +163,30 @@ void baseline(benchmark::State& state) {
   }
 }
 
+// The same event for every port in turn, one event per LED: the floor of the benchmarks
+// that touch every LED (Init, SetPriority). The ports are visited in a shuffled order, as the
+// agent's walks in hash order visit its LEDs: neither walk follows the order of allocation.
+void BaselineHashOnceSweep(benchmark::State& state) {
+  Chassis c(ChassisShape::forLeds(static_cast<std::size_t>(state.range(0))));
+  Floor<HashOnceMaps> floor(c);
+  std::vector<std::string> ports;
+  for (auto const& p : c.ports) ports.push_back(p.stringValue());
+  std::shuffle(ports.begin(), ports.end(), std::mt19937(42));
+  int link = 1;
+  EventCounter events(state, static_cast<double>(ports.size()), c.leds.size());
+  for (auto _ : state) {
+    for (auto const& port : ports) floor.linkStatusIs(port, link);
+    link = 3 - link;
+    benchmark::ClobberMemory();
+  }
+}
+
 void BaselineNaive(benchmark::State& state) { baseline<NaiveMaps>(state); }
 BENCHMARK(BaselineNaive)->Apply(sizes);
 
 void BaselineHashOnce(benchmark::State& state) { baseline<HashOnceMaps>(state); }
 BENCHMARK(BaselineHashOnce)->Apply(sizes);
+BENCHMARK(BaselineHashOnceSweep)->Apply(sizes);
 
 }  // namespace
 }  // namespace Lumivar::Bench

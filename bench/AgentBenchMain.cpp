@@ -116,6 +116,7 @@ namespace {
 // What a goal asks of one benchmark.
 struct Goal {
   std::optional<double> maxRatio;   // to the hash-once floor at every size
+  bool perLed = false;              // touches every LED: the ratio that counts is to the sweep
   std::optional<double> maxGrowth;  // per-event cost, largest size over smallest
   std::optional<double> maxNs;      // absolute
 };
@@ -126,7 +127,10 @@ Goal goalOf(std::string const& name) {
                                                   "BeaconSet"};
   static std::vector<std::string> const byNature = {"Init", "SetPriority", "LineCardInsert"};
   if (std::find(ratio2.begin(), ratio2.end(), name) != ratio2.end()) g.maxRatio = 2.0;
-  if (name == "Init" || name == "SetPriority") g.maxRatio = 3.0;
+  if (name == "Init" || name == "SetPriority") {
+    g.maxRatio = 3.0;
+    g.perLed = true;
+  }
   if (name == "TraceDisabled") {
     g.maxNs = 1.0;
   } else if (!name.starts_with("Baseline") &&
@@ -163,36 +167,38 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::ostream& os = GetOutputStream();
-    os << "\nPer-event cost (ns) and ratio to BaselineHashOnce at the same size\n";
+    os << "\nPer-event cost (ns), ratio to BaselineHashOnce at the same size and, for the "
+          "benchmarks that touch every LED, to BaselineHashOnceSweep\n";
     char line[512];
-    std::snprintf(line, sizeof line, "%-20s %-28s %-22s %-8s %s\n", "benchmark", "ns/event by size",
-                  "ratio by size", "growth", "goals");
+    std::snprintf(line, sizeof line, "%-20s %-22s %-18s %-18s %-7s %s\n", "benchmark",
+                  "ns/event by size", "ratio by size", "to sweep", "growth", "goals");
     os << line;
     auto const* floor = find("BaselineHashOnce");
+    auto const* sweep = find("BaselineHashOnceSweep");
     for (auto const& family : families_) {
       Figures const& f = figures_[family];
       if (family == "Memory") continue;
-      std::ostringstream ns, ratio, goals;
+      std::ostringstream ns, ratio, toSweep, goals;
       std::optional<double> first, last;
       bool ok = true;
       Goal const goal = goalOf(family);
       for (auto const& size : f.order) {
-        auto it = f.bySize.find(size);
-        auto c = it->second.counters.find("per_event");
-        if (c == it->second.counters.end()) continue;
-        double const t = c->second * 1e9;
-        ns << fmt(t) << " ";
+        auto const t = perEvent(f, size);
+        if (!t) continue;
+        ns << fmt(*t) << " ";
         if (!first) first = t;
         last = t;
-        if (floor) {
-          auto fs = floor->bySize.find(size);
-          if (fs != floor->bySize.end() && fs->second.counters.count("per_event")) {
-            double const r = t / (fs->second.counters.at("per_event") * 1e9);
-            ratio << fmt(r) << " ";
-            if (goal.maxRatio && r > *goal.maxRatio) ok = false;
-          }
+        if (auto const b = perEvent(floor, size)) {
+          double const r = *t / *b;
+          ratio << fmt(r) << " ";
+          if (goal.maxRatio && !goal.perLed && r > *goal.maxRatio) ok = false;
         }
-        if (goal.maxNs && t > *goal.maxNs) ok = false;
+        if (auto const b = perEvent(sweep, size); b && goal.perLed) {
+          double const r = *t / *b;
+          toSweep << fmt(r) << " ";
+          if (goal.maxRatio && r > *goal.maxRatio) ok = false;
+        }
+        if (goal.maxNs && *t > *goal.maxNs) ok = false;
       }
       std::string growth = "-";
       if (first && last && f.order.size() > 1) {
@@ -200,13 +206,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
         growth = fmt(g);
         if (goal.maxGrowth && g > *goal.maxGrowth) ok = false;
       }
-      if (goal.maxRatio) goals << "ratio<=" << fmt(*goal.maxRatio) << " ";
+      if (goal.maxRatio)
+        goals << "ratio<=" << fmt(*goal.maxRatio) << (goal.perLed ? " (sweep) " : " ");
       if (goal.maxGrowth) goals << "growth<=" << fmt(*goal.maxGrowth) << " ";
       if (goal.maxNs) goals << "ns<=" << fmt(*goal.maxNs) << " ";
       std::string g = goals.str();
       if (!g.empty()) g += ok ? "ok" : "MISSED";
-      std::snprintf(line, sizeof line, "%-20s %-28s %-22s %-8s %s\n", family.c_str(),
-                    ns.str().c_str(), ratio.str().c_str(), growth.c_str(), g.c_str());
+      std::snprintf(line, sizeof line, "%-20s %-22s %-18s %-18s %-7s %s\n", family.c_str(),
+                    ns.str().c_str(), ratio.str().c_str(), toSweep.str().c_str(), growth.c_str(),
+                    g.c_str());
       os << line;
     }
     if (auto const* mem = find("Memory")) {
@@ -235,6 +243,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::vector<std::string> order;
     std::map<std::string, Entry> bySize;
   };
+
+  // The per-event figure of one size, in ns.
+  static std::optional<double> perEvent(Figures const* f, std::string const& size) {
+    if (!f) return std::nullopt;
+    return perEvent(*f, size);
+  }
+  static std::optional<double> perEvent(Figures const& f, std::string const& size) {
+    auto it = f.bySize.find(size);
+    if (it == f.bySize.end()) return std::nullopt;
+    auto c = it->second.counters.find("per_event");
+    if (c == it->second.counters.end()) return std::nullopt;
+    return c->second * 1e9;
+  }
 
   Figures const* find(std::string const& family) const {
     auto it = figures_.find(family);
