@@ -11,9 +11,11 @@
 //     use(sm->iterKey(it), sm->iterObj(it));
 //
 // A wrapper holds a counted pointer to the wrapped object (possibly null) and a read-only flag.
-// Each registered type supplies its own wrapper class (found through QorType::genericIf_);
+// Each registered type supplies its own wrapper class (found through QorType::genericIf_, or
+// genericIfOf below by the object's own type; from text: genericIfOfText in ObjectText.h);
 // GenericIfPtrInterface and GenericIfEntity are the framework's bases that handle the counted
-// object's and the entity's attributes.
+// object's and the entity's attributes. Identifiers come from attributeId(name) or from the
+// type's descriptors (type()->attrs(): name, kind, identifier, key, arguments).
 //
 // attributeOp(op, keyOrArguments, value). op names an attribute identifier and a code:
 //   code  value/reference    collection                    method
@@ -26,7 +28,8 @@
 //                            of values)
 //   129                      delete under key, returning what it held
 // An instantiating reference or collection creates with 128 from an argument list passed as
-// `value` (no key may be given) and deletes with 129. A kind's type says which codes it lists.
+// `value` (no key may be given) and deletes with 129. Each wrapper's header says which codes its
+// attributes take; any other code raises GenericIfUnsupportedOperationException.
 //
 // Contract:
 // - Codes 128 to 255 modify: a read-only wrapper refuses them first, before anything is looked
@@ -37,6 +40,7 @@
 //   conversion rules and the errors.
 // - An identifier a wrapper's type does not handle goes to its base's wrapper unchanged; the
 //   counted object's wrapper handles none (GenericIfUnknownArgumentException, the identifier).
+// - A wrapper around null refuses every operation (GenericIfTypeException, the type's name).
 // - Iterators stand on one element of a collection and follow the collection's own order; they
 //   survive insertions and deletions (moving on after a change resumes after the remembered
 //   key) and keep the wrapped object alive. iterDel destroys the iterator itself.
