@@ -48,7 +48,7 @@ GenericValue Agent::GenericIf_::attributeOp(Op op, GenericValue const& keyOrArgu
                                             GenericValue const& value) {
   opCheck(op);
   generic::Call const c{op, keyOrArguments, value, readOnly()};
-  Agent& agent = *obj();
+  Agent& agent = *objPtr();
   switch (op.attr) {
     case A::kDoMountsComplete.id:
       return generic::method<Kelm::MountStatus, Ptr<Kelm::EntityManager>>(

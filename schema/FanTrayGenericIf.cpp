@@ -17,7 +17,7 @@ GenericValue FanTray::GenericIf_::attributeOp(Op op, GenericValue const& keyOrAr
                                               GenericValue const& value) {
   opCheck(op);
   generic::Call const c{op, keyOrArguments, value, readOnly()};
-  FanTray& tray = *obj();
+  FanTray& tray = *objPtr();
   switch (op.attr) {
     case A::kFanStatus.id:
       return generic::referenceCollection<Qor::Name>(
@@ -34,14 +34,15 @@ auto const fanOf = [](FanTray::QorFanStatus const& e) { return GenericValue::obj
 }
 
 FanTray::GenericIf_::Iter FanTray::GenericIf_::attributeIteratorConst(Qor::AttributeId id) const {
-  if (!obj() || id != A::kFanStatus.id) return GenericIfEntity::attributeIteratorConst(id);
-  return generic::mapIterator(objBase(), obj()->fanStatusMap(), fanOf);
+  if (!objPtr() || id != A::kFanStatus.id) return GenericIfEntity::attributeIteratorConst(id);
+  return generic::mapIterator(objBase(), objPtr()->fanStatusMap(), fanOf);
 }
 
 FanTray::GenericIf_::Iter FanTray::GenericIf_::attributeIteratorKeyConst(
     Qor::AttributeId id, GenericValue const& key) const {
-  if (!obj() || id != A::kFanStatus.id) return GenericIfEntity::attributeIteratorKeyConst(id, key);
-  return generic::mapIteratorAt(objBase(), obj()->fanStatusMap(), key,
+  if (!objPtr() || id != A::kFanStatus.id)
+    return GenericIfEntity::attributeIteratorKeyConst(id, key);
+  return generic::mapIteratorAt(objBase(), objPtr()->fanStatusMap(), key,
                                 generic::keyWhat(A::kFanStatus), fanOf);
 }
 
@@ -51,7 +52,7 @@ GenericValue FanTrayDir::GenericIf_::attributeOp(Op op, GenericValue const& keyO
                                                  GenericValue const& value) {
   opCheck(op);
   generic::Call const c{op, keyOrArguments, value, readOnly()};
-  FanTrayDir& dir = *obj();
+  FanTrayDir& dir = *objPtr();
   switch (op.attr) {
     case D::kFanTray.id:
       return generic::instantiatingCollection<Qor::Name, Qor::Name>(
@@ -64,17 +65,17 @@ GenericValue FanTrayDir::GenericIf_::attributeOp(Op op, GenericValue const& keyO
 
 FanTrayDir::GenericIf_::Iter FanTrayDir::GenericIf_::attributeIteratorConst(
     Qor::AttributeId id) const {
-  if (!obj() || id != D::kFanTray.id) return GenericIfEntity::attributeIteratorConst(id);
-  return generic::mapIterator(objBase(), obj()->fanTrayMap(), [ro = readOnly()](FanTray& t) {
+  if (!objPtr() || id != D::kFanTray.id) return GenericIfEntity::attributeIteratorConst(id);
+  return generic::mapIterator(objBase(), objPtr()->fanTrayMap(), [ro = readOnly()](FanTray& t) {
     return GenericValue::object(Qor::Ptr<FanTray>(&t), ro);
   });
 }
 
 FanTrayDir::GenericIf_::Iter FanTrayDir::GenericIf_::attributeIteratorKeyConst(
     Qor::AttributeId id, GenericValue const& key) const {
-  if (!obj() || id != D::kFanTray.id) return GenericIfEntity::attributeIteratorKeyConst(id, key);
+  if (!objPtr() || id != D::kFanTray.id) return GenericIfEntity::attributeIteratorKeyConst(id, key);
   return generic::mapIteratorAt(
-      objBase(), obj()->fanTrayMap(), key, generic::keyWhat(D::kFanTray),
+      objBase(), objPtr()->fanTrayMap(), key, generic::keyWhat(D::kFanTray),
       [ro = readOnly()](FanTray& t) { return GenericValue::object(Qor::Ptr<FanTray>(&t), ro); });
 }
 

@@ -21,7 +21,7 @@ GenericValue PolicyStateMachine::GenericIf_::attributeOp(Op op, GenericValue con
                                                          GenericValue const& value) {
   opCheck(op);
   generic::Call const c{op, keyOrArguments, value, readOnly()};
-  PolicyStateMachine& sm = *obj();
+  PolicyStateMachine& sm = *objPtr();
   using Environment::Power::SupplyStatus;
   using generic::method;
   using generic::readOnlyValue;
@@ -192,7 +192,7 @@ GenericValue PolicyStateMachine::GenericIf_::attributeOp(Op op, GenericValue con
 template <class At>
 PolicyStateMachine::GenericIf_::Iter PolicyStateMachine::GenericIf_::iterator(Qor::AttributeId id,
                                                                               At&& at) const {
-  PolicyStateMachine const* sm = obj().ptr();
+  PolicyStateMachine const* sm = objPtr();
   if (!sm) return nullptr;
   // Reactor entries stand for what they watch (read-only); value entries for their value.
   auto const watched = [](auto& r) { return GenericValue::object(Ptr(r.watched())); };

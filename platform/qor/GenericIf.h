@@ -216,7 +216,9 @@ template <class Derived, class T, class Base>
 class GenericIfOf : public Base {
  public:
   GenericIfOf(Ptr<T> const& obj, bool readOnly) : Base(obj, readOnly) {}
-  Ptr<T> obj() const { return static_cast<T*>(this->objBase().ptr()); }
+  Ptr<T> obj() const { return objPtr(); }
+  // The wrapped object without taking a reference (the wrapper holds one).
+  T* objPtr() const { return static_cast<T*>(this->objBase().ptr()); }
   void objIs(Ptr<T> const& obj) { this->objBaseIs(obj); }
 
   QorType* type() const override { return T::_fwkType(); }
@@ -224,11 +226,11 @@ class GenericIfOf : public Base {
     if (QorAttr const* a = T::_fwkType()->attr(name)) return a->id();
     return Base::attributeId(name);
   }
-  Ptr<GenericIf> clone() const override { return new Derived(obj(), this->readOnly()); }
+  Ptr<GenericIf> clone() const override { return new Derived(objPtr(), this->readOnly()); }
 
  protected:
   std::optional<void*> voidPtrOf(QorType const* t) const override {
-    if (t == T::_fwkType()) return static_cast<void*>(obj().ptr());
+    if (t == T::_fwkType()) return static_cast<void*>(objPtr());
     return Base::voidPtrOf(t);
   }
 };

@@ -297,7 +297,7 @@ String8 writeValue(GenericValue const& v) {
       return os.str();
     }
     case K::object: {
-      String8 const path = writeObject(v.object().ptr());
+      String8 path = writeObject(v.object().ptr());
       if (!path.empty()) return path;
       break;
     }
