@@ -222,14 +222,14 @@ PolicyStateMachine::GenericIf_::Iter PolicyStateMachine::GenericIf_::iterator(Qo
 
 PolicyStateMachine::GenericIf_::Iter PolicyStateMachine::GenericIf_::attributeIteratorConst(
     Qor::AttributeId id) const {
-  return iterator(id, [&](Qor::AttrSpec const&, auto const& map, auto element) {
+  return iterator(id, [&](Qor::AttrRow const&, auto const& map, auto element) {
     return generic::mapIterator(objBase(), map, element);
   });
 }
 
 PolicyStateMachine::GenericIf_::Iter PolicyStateMachine::GenericIf_::attributeIteratorKeyConst(
     Qor::AttributeId id, GenericValue const& key) const {
-  return iterator(id, [&](Qor::AttrSpec const& a, auto const& map, auto element) {
+  return iterator(id, [&](Qor::AttrRow const& a, auto const& map, auto element) {
     return generic::mapIteratorAt(objBase(), map, key, generic::keyWhat(a), element);
   });
 }

@@ -5,7 +5,7 @@
 //   Lumivar::Schema::PolicyStateMachineAttrs::kDoDisplayLed.id;   // 161
 //   Lumivar::Schema::descriptor(Lumivar::Schema::AgentAttrs::kPolicyStateMachine);   // cached
 //
-// One constant row (Qor::AttrSpec) per own attribute, in registration order, grouped by type;
+// One constant row (Qor::AttrRow) per own attribute, in registration order, grouped by type;
 // kRows lists a type's rows in that order. The registration (TypeRegistration.h) turns the rows
 // into descriptors, and the generic interfaces take their attribute names, parameter names and
 // identifiers from the same rows.
@@ -30,8 +30,8 @@
 namespace Lumivar::Schema {
 
 using Qor::AttrKind;
-using Qor::AttrSpec;
-using Qor::ParamSpec;
+using Qor::AttrRow;
+using Qor::ParamRow;
 
 inline constexpr auto kData = Qor::IntrospectionCategory::data;
 inline constexpr auto kCollection = Qor::IntrospectionCategory::dataCollection;
@@ -43,10 +43,10 @@ inline constexpr std::uint32_t kWatched = Qor::attrWatched;
 inline constexpr std::uint32_t kInstantiating = Qor::attrInstantiating;
 
 // Parameter lists shared by several rows.
-inline constexpr ParamSpec kNameParam[] = {{"name", "Qor::Name"}};
-inline constexpr ParamSpec kLedParam[] = {{"led", "Qor::Name"}};
+inline constexpr ParamRow kNameParam[] = {{"name", "Qor::Name"}};
+inline constexpr ParamRow kLedParam[] = {{"led", "Qor::Name"}};
 // The state machine's constructor arguments, in order.
-inline constexpr ParamSpec kStateMachineInputs[] = {
+inline constexpr ParamRow kStateMachineInputs[] = {
     {"ledSet", "Led::Set"},
     {"portConfigDir", "Interface::AllEthPhyIntfConfigDir"},
     {"portStatusDir", "Interface::AllEthPhyIntfStatusDir"},
@@ -62,145 +62,144 @@ inline constexpr ParamSpec kStateMachineInputs[] = {
 };
 
 // Row builders, one per shape.
-constexpr AttrSpec reference(char const* name, char const* type, Qor::AttributeId id,
-                             std::uint32_t properties = 0) {
+constexpr AttrRow reference(char const* name, char const* type, Qor::AttributeId id,
+                            std::uint32_t properties = 0) {
   return {name, AttrKind::reference, type, "", "", {}, id, kData, properties};
 }
-constexpr AttrSpec value(char const* name, char const* type, Qor::AttributeId id) {
+constexpr AttrRow value(char const* name, char const* type, Qor::AttributeId id) {
   return {name, AttrKind::value, type, "", "", {}, id, kData, 0};
 }
-constexpr AttrSpec method(char const* name, Qor::AttributeId id,
-                          std::span<ParamSpec const> params = {}) {
+constexpr AttrRow method(char const* name, Qor::AttributeId id,
+                         std::span<ParamRow const> params = {}) {
   return {name, AttrKind::method, "void", "", "", params, id, kMethod, 0};
 }
-constexpr AttrSpec references(char const* name, char const* type, char const* keyName,
-                              char const* keyType, Qor::AttributeId id) {
+constexpr AttrRow references(char const* name, char const* type, char const* keyName,
+                             char const* keyType, Qor::AttributeId id) {
   return {name, AttrKind::referenceCollection, type, keyName, keyType, {}, id, kCollection, 0};
 }
-constexpr AttrSpec values(char const* name, char const* type, char const* keyType,
-                          Qor::AttributeId id) {
+constexpr AttrRow values(char const* name, char const* type, char const* keyType,
+                         Qor::AttributeId id) {
   return {name, AttrKind::valueCollection, type, "", keyType, {}, id, kCollection, 0};
 }
-constexpr AttrSpec internal(AttrSpec a) {
+constexpr AttrRow internal(AttrRow a) {
   a.category = kInternal;
   return a;
 }
 // A reference or collection that creates what it holds from `args`.
-constexpr AttrSpec instantiating(AttrSpec a, std::span<ParamSpec const> args) {
+constexpr AttrRow instantiating(AttrRow a, std::span<ParamRow const> args) {
   a.properties |= kInstantiating;
   a.arguments = args;
   return a;
 }
 
 namespace FanTrayAttrs {
-inline constexpr AttrSpec kIsNondestructing = internal(value("isNondestructing", "bool", 6));
-inline constexpr AttrSpec kFanStatus =
+inline constexpr AttrRow kIsNondestructing = internal(value("isNondestructing", "bool", 6));
+inline constexpr AttrRow kFanStatus =
     references("fanStatus", "Environment::Cooling::FanStatus", "name", "Qor::Name", 258);
-inline constexpr AttrSpec kFwkKey = internal(value("fwkKey", "Qor::Name", 0));
-inline constexpr AttrSpec const* kRows[] = {&kIsNondestructing, &kFanStatus, &kFwkKey};
+inline constexpr AttrRow kFwkKey = internal(value("fwkKey", "Qor::Name", 0));
+inline constexpr AttrRow const* kRows[] = {&kIsNondestructing, &kFanStatus, &kFwkKey};
 }  // namespace FanTrayAttrs
 
 namespace FanTrayDirAttrs {
-inline constexpr AttrSpec kIsNondestructing = FanTrayAttrs::kIsNondestructing;
-inline constexpr AttrSpec kFanTray =
+inline constexpr AttrRow kIsNondestructing = FanTrayAttrs::kIsNondestructing;
+inline constexpr AttrRow kFanTray =
     instantiating(references("fanTray", "Lumivar::FanTray", "name", "Qor::Name", 258), kNameParam);
-inline constexpr AttrSpec const* kRows[] = {&kIsNondestructing, &kFanTray};
+inline constexpr AttrRow const* kRows[] = {&kIsNondestructing, &kFanTray};
 }  // namespace FanTrayDirAttrs
 
 namespace PolicyStateMachineAttrs {
-inline constexpr AttrSpec kQorFwkActivity =
+inline constexpr AttrRow kQorFwkActivity =
     internal(reference("qorFwkActivity", "Qor::ActivityConfig", 0));
-inline constexpr AttrSpec kLedSet = reference("ledSet", "Led::Set", 130, kInput);
-inline constexpr AttrSpec kPortConfigDir =
+inline constexpr AttrRow kLedSet = reference("ledSet", "Led::Set", 130, kInput);
+inline constexpr AttrRow kPortConfigDir =
     reference("portConfigDir", "Interface::AllEthPhyIntfConfigDir", 131, kWatchedInput);
-inline constexpr AttrSpec kPortStatusDir =
+inline constexpr AttrRow kPortStatusDir =
     reference("portStatusDir", "Interface::AllEthPhyIntfStatusDir", 132, kWatchedInput);
-inline constexpr AttrSpec kFanStatusDir =
+inline constexpr AttrRow kFanStatusDir =
     reference("fanStatusDir", "Environment::Cooling::Status", 133, kWatchedInput);
-inline constexpr AttrSpec kPowerStatusDir =
+inline constexpr AttrRow kPowerStatusDir =
     reference("powerStatusDir", "Environment::Power::Status", 134, kWatchedInput);
-inline constexpr AttrSpec kThermostatStatus =
+inline constexpr AttrRow kThermostatStatus =
     reference("thermostatStatus", "Environment::Thermostat::Status", 135, kWatchedInput);
-inline constexpr AttrSpec kLedConfig = reference("ledConfig", "Led::Config", 136, kWatchedInput);
-inline constexpr AttrSpec kSupervisorRedundancyStatus =
+inline constexpr AttrRow kLedConfig = reference("ledConfig", "Led::Config", 136, kWatchedInput);
+inline constexpr AttrRow kSupervisorRedundancyStatus =
     reference("supervisorRedundancyStatus", "Redundancy::RedundancyStatus", 137, kWatchedInput);
-inline constexpr AttrSpec kLedHwConfigs =
+inline constexpr AttrRow kLedHwConfigs =
     reference("ledHwConfigs", "Hardware::Led::LedSystemConfigDir", 138, kWatchedInput);
-inline constexpr AttrSpec kCardStatusDir =
+inline constexpr AttrRow kCardStatusDir =
     reference("cardStatusDir", "Hardware::Card::Status", 139, kWatchedInput);
-inline constexpr AttrSpec kPhyStatusDir =
+inline constexpr AttrRow kPhyStatusDir =
     reference("phyStatusDir", "Hardware::Phy::StatusPtrDir", 140, kWatchedInput);
-inline constexpr AttrSpec kHandleLedHwConfig = method("handleLedHwConfig", 141, kLedParam);
-inline constexpr AttrSpec kHandlePowerSupply = method("handlePowerSupply", 143, kNameParam);
-inline constexpr AttrSpec kHandleFanStatus = method("handleFanStatus", 144, kNameParam);
-inline constexpr AttrSpec kFanToFanTray = values("fanToFanTray", "Qor::String8", "Qor::Name", 145);
-inline constexpr AttrSpec kHandleCardStatus = method("handleCardStatus", 147, kNameParam);
-inline constexpr AttrSpec kFanTrayDir = reference("fanTrayDir", "Lumivar::FanTrayDir", 148, kInput);
-inline constexpr AttrSpec kHandleLedSet = method("handleLedSet", 149, kNameParam);
-inline constexpr AttrSpec kPhyStatus =
+inline constexpr AttrRow kHandleLedHwConfig = method("handleLedHwConfig", 141, kLedParam);
+inline constexpr AttrRow kHandlePowerSupply = method("handlePowerSupply", 143, kNameParam);
+inline constexpr AttrRow kHandleFanStatus = method("handleFanStatus", 144, kNameParam);
+inline constexpr AttrRow kFanToFanTray = values("fanToFanTray", "Qor::String8", "Qor::Name", 145);
+inline constexpr AttrRow kHandleCardStatus = method("handleCardStatus", 147, kNameParam);
+inline constexpr AttrRow kFanTrayDir = reference("fanTrayDir", "Lumivar::FanTrayDir", 148, kInput);
+inline constexpr AttrRow kHandleLedSet = method("handleLedSet", 149, kNameParam);
+inline constexpr AttrRow kPhyStatus =
     references("phyStatus", "Hardware::Phy::PhyStatus", "name", "Qor::Name", 151);
-inline constexpr AttrSpec kPortConfig =
+inline constexpr AttrRow kPortConfig =
     references("portConfig", "Interface::EthPhyIntfConfig", "intfId", "Vemo::IntfId", 152);
-inline constexpr AttrSpec kPortStatus =
+inline constexpr AttrRow kPortStatus =
     references("portStatus", "Interface::EthPhyIntfStatus", "intfId", "Vemo::IntfId", 153);
-inline constexpr AttrSpec kFanStatus =
+inline constexpr AttrRow kFanStatus =
     references("fanStatus", "Environment::Cooling::FanStatus", "name", "Qor::Name", 154);
-inline constexpr AttrSpec kPowerStatus =
+inline constexpr AttrRow kPowerStatus =
     references("powerStatus", "Environment::Power::SupplyStatus", "name", "Qor::Name", 155);
-inline constexpr AttrSpec kCardStatus =
+inline constexpr AttrRow kCardStatus =
     references("cardStatus", "Hardware::Card::CardStatus", "name", "Qor::Name", 157);
-inline constexpr AttrSpec kLedSet2 = references("ledSet2", "Led::Set", "name", "Qor::Name", 159);
-inline constexpr AttrSpec kDoDisplayAllLeds = method("doDisplayAllLeds", 160);
-inline constexpr AttrSpec kDoDisplayLed = method("doDisplayLed", 161, kLedParam);
-inline constexpr AttrSpec kHandlePortLed = method("handlePortLed", 162, kLedParam);
-inline constexpr AttrSpec kHandlePowerLed = method("handlePowerLed", 163, kLedParam);
-inline constexpr AttrSpec kHandleFanTrayLed = method("handleFanTrayLed", 164, kLedParam);
-inline constexpr AttrSpec kHandleStatusLed = method("handleStatusLed", 165, kLedParam);
-inline constexpr AttrSpec kHandleLocalSupeLed = method("handleLocalSupeLed", 166, kLedParam);
-inline constexpr AttrSpec kHandleRemoteSupeLed = method("handleRemoteSupeLed", 167, kLedParam);
-inline constexpr AttrSpec kHandleMultiFanLed = method("handleMultiFanLed", 168, kLedParam);
-inline constexpr AttrSpec kHandleMultiCardLed = method("handleMultiCardLed", 169);
-inline constexpr AttrSpec kMultiLineCardLed =
+inline constexpr AttrRow kLedSet2 = references("ledSet2", "Led::Set", "name", "Qor::Name", 159);
+inline constexpr AttrRow kDoDisplayAllLeds = method("doDisplayAllLeds", 160);
+inline constexpr AttrRow kDoDisplayLed = method("doDisplayLed", 161, kLedParam);
+inline constexpr AttrRow kHandlePortLed = method("handlePortLed", 162, kLedParam);
+inline constexpr AttrRow kHandlePowerLed = method("handlePowerLed", 163, kLedParam);
+inline constexpr AttrRow kHandleFanTrayLed = method("handleFanTrayLed", 164, kLedParam);
+inline constexpr AttrRow kHandleStatusLed = method("handleStatusLed", 165, kLedParam);
+inline constexpr AttrRow kHandleLocalSupeLed = method("handleLocalSupeLed", 166, kLedParam);
+inline constexpr AttrRow kHandleRemoteSupeLed = method("handleRemoteSupeLed", 167, kLedParam);
+inline constexpr AttrRow kHandleMultiFanLed = method("handleMultiFanLed", 168, kLedParam);
+inline constexpr AttrRow kHandleMultiCardLed = method("handleMultiCardLed", 169);
+inline constexpr AttrRow kMultiLineCardLed =
     reference("multiLineCardLed", "Led::LightSettingWrapper", 170, kWatched);
-inline constexpr AttrSpec kMultiLineCardLedReactor = method("multiLineCardLedReactor", 171);
-inline constexpr AttrSpec kMultiLineCardState =
+inline constexpr AttrRow kMultiLineCardLedReactor = method("multiLineCardLedReactor", 171);
+inline constexpr AttrRow kMultiLineCardState =
     value("multiLineCardState", "Hardware::Card::CardStatus::CardState", 172);
-inline constexpr AttrSpec kSetMultiLineCardLed = method("setMultiLineCardLed", 173);
-inline constexpr AttrSpec kHandleMultiLineCardLed =
-    method("handleMultiLineCardLed", 174, kLedParam);
-inline constexpr AttrSpec kMultiFabricCardLed =
+inline constexpr AttrRow kSetMultiLineCardLed = method("setMultiLineCardLed", 173);
+inline constexpr AttrRow kHandleMultiLineCardLed = method("handleMultiLineCardLed", 174, kLedParam);
+inline constexpr AttrRow kMultiFabricCardLed =
     reference("multiFabricCardLed", "Led::LightSettingWrapper", 175, kWatched);
-inline constexpr AttrSpec kMultiFabricCardLedReactor = method("multiFabricCardLedReactor", 176);
-inline constexpr AttrSpec kMultiFabricCardState =
+inline constexpr AttrRow kMultiFabricCardLedReactor = method("multiFabricCardLedReactor", 176);
+inline constexpr AttrRow kMultiFabricCardState =
     value("multiFabricCardState", "Hardware::Card::CardStatus::CardState", 177);
-inline constexpr AttrSpec kSetMultiFabricCardLed = method("setMultiFabricCardLed", 178);
-inline constexpr AttrSpec kHandleMultiFabricCardLed =
+inline constexpr AttrRow kSetMultiFabricCardLed = method("setMultiFabricCardLed", 178);
+inline constexpr AttrRow kHandleMultiFabricCardLed =
     method("handleMultiFabricCardLed", 179, kLedParam);
-inline constexpr AttrSpec kMultiPowerSupplyLed =
+inline constexpr AttrRow kMultiPowerSupplyLed =
     reference("multiPowerSupplyLed", "Led::LightSettingWrapper", 180, kWatched);
-inline constexpr AttrSpec kMultiPowerSupplyLedReactor = method("multiPowerSupplyLedReactor", 181);
-inline constexpr AttrSpec kMultiPowerSupplyState =
+inline constexpr AttrRow kMultiPowerSupplyLedReactor = method("multiPowerSupplyLedReactor", 181);
+inline constexpr AttrRow kMultiPowerSupplyState =
     value("multiPowerSupplyState", "Environment::Power::SupplyStatus::State", 182);
-inline constexpr AttrSpec kHandleMultiPowerLed = method("handleMultiPowerLed", 183);
-inline constexpr AttrSpec kSetMultiPowerSupplyLed = method("setMultiPowerSupplyLed", 184);
-inline constexpr AttrSpec kHandleMultiPowerSupplyLed =
+inline constexpr AttrRow kHandleMultiPowerLed = method("handleMultiPowerLed", 183);
+inline constexpr AttrRow kSetMultiPowerSupplyLed = method("setMultiPowerSupplyLed", 184);
+inline constexpr AttrRow kHandleMultiPowerSupplyLed =
     method("handleMultiPowerSupplyLed", 185, kLedParam);
-inline constexpr AttrSpec kHandleCardLed = method("handleCardLed", 186, kLedParam);
-inline constexpr ParamSpec kDevTypeParam[] = {{"devType", "U16"}};
-inline constexpr AttrSpec kDoRescanLeds = method("doRescanLeds", 187, kDevTypeParam);
-inline constexpr AttrSpec kDoCalculateStatus = method("doCalculateStatus", 188);
-inline constexpr AttrSpec kHandleInitialized = method("handleInitialized", 189);
-inline constexpr AttrSpec kInitialised = value("initialised", "bool", 190);
-inline constexpr AttrSpec kDiagsMode =
+inline constexpr AttrRow kHandleCardLed = method("handleCardLed", 186, kLedParam);
+inline constexpr ParamRow kDevTypeParam[] = {{"devType", "U16"}};
+inline constexpr AttrRow kDoRescanLeds = method("doRescanLeds", 187, kDevTypeParam);
+inline constexpr AttrRow kDoCalculateStatus = method("doCalculateStatus", 188);
+inline constexpr AttrRow kHandleInitialized = method("handleInitialized", 189);
+inline constexpr AttrRow kInitialised = value("initialised", "bool", 190);
+inline constexpr AttrRow kDiagsMode =
     values("diagsMode", "Hardware::Phy::DiagsMode", "Qor::String8", 191);
-inline constexpr ParamSpec kHasNotificationActiveParam[] = {{"hasNotificationActiveIs", "bool"}};
-inline constexpr AttrSpec kHasNotificationActiveIs =
+inline constexpr ParamRow kHasNotificationActiveParam[] = {{"hasNotificationActiveIs", "bool"}};
+inline constexpr AttrRow kHasNotificationActiveIs =
     internal(method("hasNotificationActiveIs", 0, kHasNotificationActiveParam));
-inline constexpr ParamSpec kOnParam[] = {{"on", "bool"}};
-inline constexpr AttrSpec kQorDoZombieReactors =
+inline constexpr ParamRow kOnParam[] = {{"on", "bool"}};
+inline constexpr AttrRow kQorDoZombieReactors =
     internal(method("qorDoZombieReactors", 0, kOnParam));
 
-inline constexpr AttrSpec const* kRows[] = {
+inline constexpr AttrRow const* kRows[] = {
     &kQorFwkActivity,
     &kLedSet,
     &kPortConfigDir,
@@ -266,35 +265,33 @@ static_assert(std::size(kRows) == 60);
 }  // namespace PolicyStateMachineAttrs
 
 namespace AgentAttrs {
-inline constexpr ParamSpec kMountsCompleteParams[] = {{"mountStatus", "Kelm::MountStatus"},
-                                                      {"mountGroup", "Kelm::EntityManager"}};
-inline constexpr AttrSpec kDoMountsComplete =
-    method("doMountsComplete", 258, kMountsCompleteParams);
-inline constexpr AttrSpec kDoInit = method("doInit", 417);
-inline constexpr AttrSpec kLedConfig = reference("ledConfig", "Led::Config", 514);
-inline constexpr AttrSpec kLedSystemSet = reference("ledSystemSet", "Led::Set", 515);
-inline constexpr AttrSpec kLedBeaconSet = reference("ledBeaconSet", "Led::Set", 516);
-inline constexpr AttrSpec kLedHwConfig =
+inline constexpr ParamRow kMountsCompleteParams[] = {{"mountStatus", "Kelm::MountStatus"},
+                                                     {"mountGroup", "Kelm::EntityManager"}};
+inline constexpr AttrRow kDoMountsComplete = method("doMountsComplete", 258, kMountsCompleteParams);
+inline constexpr AttrRow kDoInit = method("doInit", 417);
+inline constexpr AttrRow kLedConfig = reference("ledConfig", "Led::Config", 514);
+inline constexpr AttrRow kLedSystemSet = reference("ledSystemSet", "Led::Set", 515);
+inline constexpr AttrRow kLedBeaconSet = reference("ledBeaconSet", "Led::Set", 516);
+inline constexpr AttrRow kLedHwConfig =
     reference("ledHwConfig", "Hardware::Led::LedSystemConfigDir", 517);
-inline constexpr AttrSpec kFanStatus = reference("fanStatus", "Environment::Cooling::Status", 518);
-inline constexpr AttrSpec kPortConfig =
+inline constexpr AttrRow kFanStatus = reference("fanStatus", "Environment::Cooling::Status", 518);
+inline constexpr AttrRow kPortConfig =
     reference("portConfig", "Interface::AllEthPhyIntfConfigDir", 519);
-inline constexpr AttrSpec kPortStatus =
+inline constexpr AttrRow kPortStatus =
     reference("portStatus", "Interface::AllEthPhyIntfStatusDir", 520);
-inline constexpr AttrSpec kPowerStatus =
-    reference("powerStatus", "Environment::Power::Status", 521);
-inline constexpr AttrSpec kCardStatus = reference("cardStatus", "Hardware::Card::Status", 522);
-inline constexpr AttrSpec kThermostatStatus =
+inline constexpr AttrRow kPowerStatus = reference("powerStatus", "Environment::Power::Status", 521);
+inline constexpr AttrRow kCardStatus = reference("cardStatus", "Hardware::Card::Status", 522);
+inline constexpr AttrRow kThermostatStatus =
     reference("thermostatStatus", "Environment::Thermostat::Status", 523);
-inline constexpr AttrSpec kFanTrayDir =
+inline constexpr AttrRow kFanTrayDir =
     instantiating(reference("fanTrayDir", "Lumivar::FanTrayDir", 524), kNameParam);
-inline constexpr AttrSpec kPhyStatusDir =
+inline constexpr AttrRow kPhyStatusDir =
     reference("phyStatusDir", "Hardware::Phy::StatusPtrDir", 525);
-inline constexpr AttrSpec kSupervisorRedundancyStatus =
+inline constexpr AttrRow kSupervisorRedundancyStatus =
     reference("supervisorRedundancyStatus", "Redundancy::RedundancyStatus", 526);
-inline constexpr AttrSpec kPolicyStateMachine = instantiating(
+inline constexpr AttrRow kPolicyStateMachine = instantiating(
     reference("policyStateMachine", "Lumivar::PolicyStateMachine", 527), kStateMachineInputs);
-inline constexpr AttrSpec const* kRows[] = {
+inline constexpr AttrRow const* kRows[] = {
     &kDoMountsComplete,   &kDoInit,       &kLedConfig,
     &kLedSystemSet,       &kLedBeaconSet, &kLedHwConfig,
     &kFanStatus,          &kPortConfig,   &kPortStatus,
@@ -306,6 +303,6 @@ inline constexpr AttrSpec const* kRows[] = {
 
 // The descriptor cached at load time for `row` (one of the rows above); null when the schema was
 // not registered.
-Qor::QorAttr* descriptor(AttrSpec const& row);
+Qor::QorAttr* descriptor(AttrRow const& row);
 
 }  // namespace Lumivar::Schema

@@ -25,16 +25,16 @@ Qor::AttrCache<std::size(Schema::AgentAttrs::kRows)> agentCache;
 
 template <std::size_t N>
 void registerType(Qor::QorType* type, std::size_t size, bool entity,
-                  std::span<Qor::ParamSpec const> constructorArgs,
-                  Qor::AttrSpec const* const (&rows)[N]) {
+                  std::span<Qor::ParamRow const> constructorArgs,
+                  Qor::AttrRow const* const (&rows)[N]) {
   Qor::IntrospectionReactor& reactor = Qor::introspectionReactor();
   reactor.typeIs(type, type->base());
   type->objectSizeIs(size);
   if (entity) type->isEntityIs(true);
   type->hasGenericIfIs(true);
-  for (Qor::ParamSpec const& arg : constructorArgs) type->constructorArgEnq(arg.name, arg.typeName);
+  for (Qor::ParamRow const& arg : constructorArgs) type->constructorArgEnq(arg.name, arg.typeName);
   if (entity) Qor::attrsInherit(type);
-  for (Qor::AttrSpec const* row : rows) Qor::attrRegister(type, *row);
+  for (Qor::AttrRow const* row : rows) Qor::attrRegister(type, *row);
   reactor.scopeEnd();
 }
 
@@ -94,7 +94,7 @@ Agent::_Type* Agent::_fwkType() {
 
 namespace Schema {
 
-Qor::QorAttr* descriptor(AttrSpec const& row) {
+Qor::QorAttr* descriptor(AttrRow const& row) {
   if (Qor::QorAttr* a = fanTrayCache.of(row)) return a;
   if (Qor::QorAttr* a = fanTrayDirCache.of(row)) return a;
   if (Qor::QorAttr* a = policyStateMachineCache.of(row)) return a;

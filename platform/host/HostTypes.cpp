@@ -7,53 +7,53 @@ namespace AgentBase {
 namespace {
 
 using Qor::AttrKind;
-using Qor::AttrSpec;
+using Qor::AttrRow;
 using Qor::IntrospectionCategory;
-using Qor::ParamSpec;
+using Qor::ParamRow;
 
 constexpr auto kData = IntrospectionCategory::data;
 constexpr std::uint32_t kNotifying = Qor::attrNotifying;
 
-constexpr AttrSpec kEntityManager{
+constexpr AttrRow kEntityManager{
     "entityManager", AttrKind::reference, "Kelm::EntityManager", "", "", {}, 386,
     kData,           kNotifying};
-constexpr AttrSpec kCellId{"cellId", AttrKind::value, "U16", "", "", {}, 387, kData, kNotifying};
-constexpr AttrSpec kRedundancyStatus{
+constexpr AttrRow kCellId{"cellId", AttrKind::value, "U16", "", "", {}, 387, kData, kNotifying};
+constexpr AttrRow kRedundancyStatus{
     "redundancyStatus", AttrKind::reference, "Redundancy::RedundancyStatus", "", "", {}, 388, kData,
     kNotifying};
-constexpr AttrSpec kCellType{"cellType", AttrKind::value, "Qor::String8", "", "", {},
-                             389,        kData,           kNotifying};
-constexpr AttrSpec kInitialized{"initialized", AttrKind::value, "bool",    "", "", {},
-                                390,           kData,           kNotifying};
-constexpr AttrSpec kWarm{"warm", AttrKind::value, "bool", "", "", {}, 391, kData, kNotifying};
-constexpr AttrSpec kStartupReady{"startupReady", AttrKind::value, "bool", "", "", {}, 392,
-                                 kData,          kNotifying};
-constexpr AttrSpec kRestartCount{"restartCount", AttrKind::value, "U32", "", "", {}, 393,
-                                 kData,          kNotifying};
+constexpr AttrRow kCellType{"cellType", AttrKind::value, "Qor::String8", "", "", {},
+                            389,        kData,           kNotifying};
+constexpr AttrRow kInitialized{"initialized", AttrKind::value, "bool",    "", "", {},
+                               390,           kData,           kNotifying};
+constexpr AttrRow kWarm{"warm", AttrKind::value, "bool", "", "", {}, 391, kData, kNotifying};
+constexpr AttrRow kStartupReady{"startupReady", AttrKind::value, "bool", "", "", {}, 392,
+                                kData,          kNotifying};
+constexpr AttrRow kRestartCount{"restartCount", AttrKind::value, "U32", "", "", {}, 393,
+                                kData,          kNotifying};
 
-constexpr ParamSpec kMountsCompleteParams[] = {{"status", "Kelm::MountStatus"},
-                                               {"entityManager", "Kelm::EntityManager"}};
-constexpr AttrSpec kDoMountsComplete{"doMountsComplete",
-                                     AttrKind::method,
-                                     "void",
-                                     "",
-                                     "",
-                                     kMountsCompleteParams,
-                                     CAgent::doMountsCompleteAttrId,
-                                     IntrospectionCategory::method,
-                                     0};
-constexpr AttrSpec kDoInit{"doInit",
-                           AttrKind::method,
-                           "void",
-                           "",
-                           "",
-                           {},
-                           CAgent::doInitAttrId,
-                           IntrospectionCategory::method,
-                           0};
+constexpr ParamRow kMountsCompleteParams[] = {{"status", "Kelm::MountStatus"},
+                                              {"entityManager", "Kelm::EntityManager"}};
+constexpr AttrRow kDoMountsComplete{"doMountsComplete",
+                                    AttrKind::method,
+                                    "void",
+                                    "",
+                                    "",
+                                    kMountsCompleteParams,
+                                    CAgent::doMountsCompleteAttrId,
+                                    IntrospectionCategory::method,
+                                    0};
+constexpr AttrRow kDoInit{"doInit",
+                          AttrKind::method,
+                          "void",
+                          "",
+                          "",
+                          {},
+                          CAgent::doInitAttrId,
+                          IntrospectionCategory::method,
+                          0};
 
 // In declaration order.
-constexpr AttrSpec const* kRows[] = {
+constexpr AttrRow const* kRows[] = {
     &kEntityManager, &kCellId,       &kRedundancyStatus, &kCellType,         &kInitialized,
     &kWarm,          &kStartupReady, &kRestartCount,     &kDoMountsComplete, &kDoInit};
 
@@ -73,7 +73,7 @@ class CAgentType : public Qor::QorType {
     hasGenericIfIs(true);
     constructorArgEnq("name", "Qor::Name");
     Qor::attrsInherit(this, false);
-    for (AttrSpec const* row : kRows) Qor::attrRegister(this, *row, false);
+    for (AttrRow const* row : kRows) Qor::attrRegister(this, *row, false);
   }
   Qor::Ptr<Qor::GenericIf> genericIf_(Qor::Ptr<Qor::PtrInterface> const& object,
                                       bool readOnly) const override {

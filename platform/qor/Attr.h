@@ -1,8 +1,8 @@
-// Qor::QorAttr: the descriptor of one registered attribute, and Qor::AttrSpec, the constant
+// Qor::QorAttr: the descriptor of one registered attribute, and Qor::AttrRow, the constant
 // row from which a registration builds it.
 //
-//   inline constexpr Qor::ParamSpec kLed[] = {{"led", "Qor::Name"}};
-//   inline constexpr Qor::AttrSpec doDisplayLed{
+//   inline constexpr Qor::ParamRow kLed[] = {{"led", "Qor::Name"}};
+//   inline constexpr Qor::AttrRow doDisplayLed{
 //       "doDisplayLed", Qor::AttrKind::method, "void", "", "", kLed, 161,
 //       Qor::IntrospectionCategory::method, 0};
 //   Qor::QorAttr* a = Qor::attrRegister(type, doDisplayLed);   // Introspection.h
@@ -46,19 +46,19 @@ enum AttrProperty : std::uint32_t {
   attrNotifying = 1u << 3,       // its changes are notified
 };
 
-struct ParamSpec {
+struct ParamRow {
   char const* name;
   char const* typeName;
 };
 
 // One attribute as a registration table states it. Empty strings stand for "none".
-struct AttrSpec {
+struct AttrRow {
   char const* name;
   AttrKind kind;
   char const* valueType;
   char const* keyName;
   char const* keyType;
-  std::span<ParamSpec const> arguments;
+  std::span<ParamRow const> arguments;
   AttributeId id;
   IntrospectionCategory category;
   std::uint32_t properties;

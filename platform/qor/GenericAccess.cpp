@@ -2,11 +2,11 @@
 
 namespace Qor::generic {
 
-void throwUnsupported(AttrSpec const& a, unsigned code) {
+void throwUnsupported(AttrRow const& a, unsigned code) {
   throw GenericIfUnsupportedOperationException(a.name, code);
 }
 
-void throwBadIndex(AttrSpec const& a) { throw GenericIfBadIndexException(a.name); }
+void throwBadIndex(AttrRow const& a) { throw GenericIfBadIndexException(a.name); }
 
 ArgList::ArgList(GenericValue const& slot) {
   if (slot.isNull()) throw GenericIfTypeException("List");

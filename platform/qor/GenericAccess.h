@@ -1,7 +1,7 @@
 // The operations of generic access by attribute kind, written once for every wrapper.
 //
 // A wrapper's attributeOp selects the attribute with a switch over the identifier; each case
-// hands the call to the helper of the attribute's kind with the attribute's row (AttrSpec) and
+// hands the call to the helper of the attribute's kind with the attribute's row (AttrRow) and
 // the owner's named operations:
 //
 //   Qor::generic::Call const c{op, keyOrArguments, value, readOnly()};
@@ -50,12 +50,12 @@ struct Call {
   bool readOnly;
 };
 
-[[noreturn]] void throwUnsupported(AttrSpec const& a, unsigned code);
-[[noreturn]] void throwBadIndex(AttrSpec const& a);
-inline void noKey(Call const& c, AttrSpec const& a) {
+[[noreturn]] void throwUnsupported(AttrRow const& a, unsigned code);
+[[noreturn]] void throwBadIndex(AttrRow const& a);
+inline void noKey(Call const& c, AttrRow const& a) {
   if (!c.keyOrArguments.isNull()) throwBadIndex(a);
 }
-inline char const* keyWhat(AttrSpec const& a) { return *a.keyName ? a.keyName : a.name; }
+inline char const* keyWhat(AttrRow const& a) { return *a.keyName ? a.keyName : a.name; }
 
 template <class T>
 GenericValue result(T const& v, bool readOnly) {
@@ -71,7 +71,7 @@ class ArgList {
  public:
   explicit ArgList(GenericValue const& slot);
   template <class T>
-  T next(std::span<ParamSpec const> params) {
+  T next(std::span<ParamRow const> params) {
     std::size_t const i = i_++;
     char const* name = i < params.size() ? params[i].name : "";
     if (i >= list_->size()) throw GenericIfTypeException(name);
@@ -87,7 +87,7 @@ class ArgList {
 
 // Converts the list in `slot` to Ps... (named by `params`), then calls f with them.
 template <class... Ps, class F>
-GenericValue invoke(GenericValue const& slot, [[maybe_unused]] std::span<ParamSpec const> params,
+GenericValue invoke(GenericValue const& slot, [[maybe_unused]] std::span<ParamRow const> params,
                     char const* owner, bool readOnly, F&& f) {
   ArgList args(slot);
   std::tuple<Ps...> values{args.template next<Ps>(params)...};  // braces: in order
@@ -105,7 +105,7 @@ GenericValue invoke(GenericValue const& slot, [[maybe_unused]] std::span<ParamSp
 
 // Read only: the state machine's constructor inputs, the host's attributes.
 template <class Get>
-GenericValue readOnlyValue(Call const& c, AttrSpec const& a, Get&& get) {
+GenericValue readOnlyValue(Call const& c, AttrRow const& a, Get&& get) {
   noKey(c, a);
   if (c.op.code != GenericIf::opRead) throwUnsupported(a, c.op.code);
   return result(get(), c.readOnly);
@@ -113,7 +113,7 @@ GenericValue readOnlyValue(Call const& c, AttrSpec const& a, Get&& get) {
 
 // Read, and set through the owner's setter (`T` is what the setter takes).
 template <class T, class Get, class Set>
-GenericValue value(Call const& c, AttrSpec const& a, Get&& get, Set&& set) {
+GenericValue value(Call const& c, AttrRow const& a, Get&& get, Set&& set) {
   noKey(c, a);
   switch (c.op.code) {
     case GenericIf::opRead:
@@ -127,7 +127,7 @@ GenericValue value(Call const& c, AttrSpec const& a, Get&& get, Set&& set) {
 
 // An instantiating reference: read, create from the constructor arguments Ps..., delete.
 template <class... Ps, class Get, class Create, class Del>
-GenericValue instantiatingReference(Call const& c, AttrSpec const& a, Get&& get, Create&& create,
+GenericValue instantiatingReference(Call const& c, AttrRow const& a, Get&& get, Create&& create,
                                     Del&& del) {
   noKey(c, a);
   switch (c.op.code) {
@@ -143,7 +143,7 @@ GenericValue instantiatingReference(Call const& c, AttrSpec const& a, Get&& get,
 
 // A method: code 0 calls it with the list in keyOrArguments.
 template <class... Ps, class F>
-GenericValue method(Call const& c, AttrSpec const& a, F&& f) {
+GenericValue method(Call const& c, AttrRow const& a, F&& f) {
   if (c.op.code != GenericIf::opRead) throwUnsupported(a, c.op.code);
   return invoke<Ps...>(c.keyOrArguments, a.arguments, a.name, c.readOnly, f);
 }
@@ -153,8 +153,7 @@ GenericValue method(Call const& c, AttrSpec const& a, F&& f) {
 // Codes 0 to 3 and 129 of every collection. `read(key)` gives the element as a value or null,
 // `del(key)` deletes and gives what it held.
 template <class Key, class Map, class Read, class Del>
-GenericValue collectionOp(Call const& c, AttrSpec const& a, Map const& map, Read&& read,
-                          Del&& del) {
+GenericValue collectionOp(Call const& c, AttrRow const& a, Map const& map, Read&& read, Del&& del) {
   switch (c.op.code) {
     case GenericIf::opCount:
       return std::uint64_t{map.size()};
@@ -174,7 +173,7 @@ GenericValue collectionOp(Call const& c, AttrSpec const& a, Map const& map, Read
 // A collection of references: `lookup(key)` and `del(key)` give the element pointer; 128 adds
 // the value, whose key the owner takes from the element.
 template <class Key, class Map, class Lookup, class Add, class Del>
-GenericValue referenceCollection(Call const& c, AttrSpec const& a, Map const& map, Lookup&& lookup,
+GenericValue referenceCollection(Call const& c, AttrRow const& a, Map const& map, Lookup&& lookup,
                                  Add&& add, Del&& del) {
   using Elem = std::decay_t<decltype(lookup(std::declval<Key const&>()))>;
   if (c.op.code == GenericIf::opSet) {
@@ -189,7 +188,7 @@ GenericValue referenceCollection(Call const& c, AttrSpec const& a, Map const& ma
 
 // An instantiating collection: 128 creates an element from the constructor arguments Ps...
 template <class Key, class... Ps, class Map, class Lookup, class Create, class Del>
-GenericValue instantiatingCollection(Call const& c, AttrSpec const& a, Map const& map,
+GenericValue instantiatingCollection(Call const& c, AttrRow const& a, Map const& map,
                                      Lookup&& lookup, Create&& create, Del&& del) {
   if (c.op.code == GenericIf::opSet) {
     noKey(c, a);
@@ -203,7 +202,7 @@ GenericValue instantiatingCollection(Call const& c, AttrSpec const& a, Map const
 // A collection of values: `lookup(key)` gives a pointer to the value or null; 128 sets the value
 // under the key.
 template <class Key, class Value, class Map, class Lookup, class Set, class Del>
-GenericValue valueCollection(Call const& c, AttrSpec const& a, Map const& map, Lookup&& lookup,
+GenericValue valueCollection(Call const& c, AttrRow const& a, Map const& map, Lookup&& lookup,
                              Set&& set, Del&& del) {
   if (c.op.code == GenericIf::opSet) {
     Key const key = c.keyOrArguments.template to<Key>(keyWhat(a));

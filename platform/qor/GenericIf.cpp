@@ -59,33 +59,33 @@ std::optional<void*> GenericIfPtrInterface::voidPtrOf(QorType const* t) const {
 
 namespace {
 
-constexpr AttrSpec kName{"name",
-                         AttrKind::value,
-                         "Qor::Name",
-                         "",
-                         "",
-                         {},
-                         kEntityNameAttrId,
-                         IntrospectionCategory::data,
-                         0};
-constexpr AttrSpec kParent{"parent",
-                           AttrKind::reference,
-                           "Qor::Entity",
-                           "",
-                           "",
-                           {},
-                           kEntityParentAttrId,
-                           IntrospectionCategory::data,
-                           0};
-constexpr AttrSpec kIsNondestructing{"isNondestructing",
-                                     AttrKind::value,
-                                     "bool",
-                                     "",
-                                     "",
-                                     {},
-                                     kIsNondestructingAttrId,
-                                     IntrospectionCategory::internal,
-                                     0};
+constexpr AttrRow kName{"name",
+                        AttrKind::value,
+                        "Qor::Name",
+                        "",
+                        "",
+                        {},
+                        kEntityNameAttrId,
+                        IntrospectionCategory::data,
+                        0};
+constexpr AttrRow kParent{"parent",
+                          AttrKind::reference,
+                          "Qor::Entity",
+                          "",
+                          "",
+                          {},
+                          kEntityParentAttrId,
+                          IntrospectionCategory::data,
+                          0};
+constexpr AttrRow kIsNondestructing{"isNondestructing",
+                                    AttrKind::value,
+                                    "bool",
+                                    "",
+                                    "",
+                                    {},
+                                    kIsNondestructingAttrId,
+                                    IntrospectionCategory::internal,
+                                    0};
 
 }  // namespace
 

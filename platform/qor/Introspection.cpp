@@ -28,18 +28,18 @@ IntrospectionReactor& introspectionReactor() {
   return *r;
 }
 
-QorAttr* attrRegister(QorType* type, AttrSpec const& spec, bool announce) {
+QorAttr* attrRegister(QorType* type, AttrRow const& row, bool announce) {
   QorAttr* a;
-  if (!spec.hasKeyOrArguments()) {
-    a = type->attrDecl(spec.name, spec.valueType, spec.kind, spec.keyType, spec.properties,
-                       spec.category, spec.id);
+  if (!row.hasKeyOrArguments()) {
+    a = type->attrDecl(row.name, row.valueType, row.kind, row.keyType, row.properties, row.category,
+                       row.id);
   } else {
-    type->attrDel(spec.name);
-    Ptr<QorAttr> p = new QorAttr(spec.name, spec.valueType, spec.kind, spec.id, spec.properties);
-    p->keyTypeIs(spec.keyType);
-    p->keyNameIs(spec.keyName);
-    for (ParamSpec const& arg : spec.arguments) p->argumentEnq(arg.name, arg.typeName);
-    p->categoryIs(spec.category);
+    type->attrDel(row.name);
+    Ptr<QorAttr> p = new QorAttr(row.name, row.valueType, row.kind, row.id, row.properties);
+    p->keyTypeIs(row.keyType);
+    p->keyNameIs(row.keyName);
+    for (ParamRow const& arg : row.arguments) p->argumentEnq(arg.name, arg.typeName);
+    p->categoryIs(row.category);
     type->attrEnq(p);
     a = p.ptr();
   }

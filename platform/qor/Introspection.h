@@ -54,9 +54,9 @@ class IntrospectionReactor {
 // The process's reactor.
 IntrospectionReactor& introspectionReactor();
 
-// Registers `spec` in `type` and announces it (unless `announce` is false, as the framework's own
+// Registers `row` in `type` and announces it (unless `announce` is false, as the framework's own
 // types do); returns the new descriptor.
-QorAttr* attrRegister(QorType* type, AttrSpec const& spec, bool announce = true);
+QorAttr* attrRegister(QorType* type, AttrRow const& row, bool announce = true);
 // Registers a copy of every attribute of type's base, in the base's order, each announced.
 void attrsInherit(QorType* type, bool announce = true);
 
@@ -65,21 +65,21 @@ template <std::size_t N>
 class AttrCache {
  public:
   // Looks up every row's attribute in `type`, in table order (null where none is registered).
-  void fill(QorType const* type, AttrSpec const* const (&rows)[N]) {
+  void fill(QorType const* type, AttrRow const* const (&rows)[N]) {
     rows_ = rows;
     for (std::size_t i = 0; i < N; ++i) attrs_[i] = type->attr(rows[i]->name);
   }
   QorAttr* operator[](std::size_t row) const { return attrs_[row].ptr(); }
-  // The descriptor cached for `spec`, one of the rows; null for another.
-  QorAttr* of(AttrSpec const& spec) const {
+  // The descriptor cached for `row`, one of the rows; null for another.
+  QorAttr* of(AttrRow const& row) const {
     for (std::size_t i = 0; rows_ && i < N; ++i)
-      if (rows_[i] == &spec) return attrs_[i].ptr();
+      if (rows_[i] == &row) return attrs_[i].ptr();
     return nullptr;
   }
   static constexpr std::size_t size() { return N; }
 
  private:
-  AttrSpec const* const* rows_ = nullptr;
+  AttrRow const* const* rows_ = nullptr;
   Ptr<QorAttr> attrs_[N];  // kept alive even if the type lets go of one
 };
 

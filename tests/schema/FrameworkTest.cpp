@@ -134,7 +134,7 @@ TEST(GenericValues, ReadableForms) {
 }
 
 TEST(GenericArguments, ListsAreConvertedInOrderAndCompletely) {
-  Qor::ParamSpec const params[] = {{"first", "Qor::Name"}, {"second", "U16"}};
+  Qor::ParamRow const params[] = {{"first", "Qor::Name"}, {"second", "U16"}};
   auto call = [&](GenericValue const& slot) {
     std::string seen;
     Qor::generic::invoke<Qor::Name, std::uint16_t>(
@@ -190,13 +190,13 @@ TEST(Introspection, RegisteringAttributes) {
   r.activeHandlerIs(&rec);
   Qor::QorType base("Base", nullptr);
   Qor::QorType derived("Derived", &base);
-  static constexpr Qor::ParamSpec kArg[] = {{"led", "Qor::Name"}};
-  static constexpr Qor::AttrSpec one{
+  static constexpr Qor::ParamRow kArg[] = {{"led", "Qor::Name"}};
+  static constexpr Qor::AttrRow one{
       "one", Qor::AttrKind::value, "bool", "", "", {}, 1, Qor::IntrospectionCategory::data, 0};
-  static constexpr Qor::AttrSpec two{
+  static constexpr Qor::AttrRow two{
       "two", Qor::AttrKind::referenceCollection,         "Led::Set", "name", "Qor::Name", {},
       2,     Qor::IntrospectionCategory::dataCollection, 0};
-  static constexpr Qor::AttrSpec call{
+  static constexpr Qor::AttrRow call{
       "call", Qor::AttrKind::method, "void", "", "", kArg, 3, Qor::IntrospectionCategory::method,
       0};
   Qor::attrRegister(&base, one);
@@ -219,7 +219,7 @@ TEST(Introspection, RegisteringAttributes) {
   derived.attrDel("call");
   EXPECT_FALSE(derived.attr("call"));
 
-  Qor::AttrSpec const* const rows[] = {&one, &call};
+  Qor::AttrRow const* const rows[] = {&one, &call};
   Qor::AttrCache<2> cache;
   cache.fill(&derived, rows);
   EXPECT_EQ(cache[0], derived.attr("one"));

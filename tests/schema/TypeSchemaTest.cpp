@@ -422,7 +422,7 @@ TEST(TypeSchema, EveryRowHasItsDescriptorCachedAtLoadTime) {
   struct Case {
     char const* type;
     Qor::QorType* t;
-    std::span<Qor::AttrSpec const* const> rows;
+    std::span<Qor::AttrRow const* const> rows;
   };
   Case const cases[] = {
       {"FanTray", FanTray::_fwkType(), Schema::FanTrayAttrs::kRows},
@@ -432,7 +432,7 @@ TEST(TypeSchema, EveryRowHasItsDescriptorCachedAtLoadTime) {
       {"Agent", Agent::_fwkType(), Schema::AgentAttrs::kRows},
   };
   for (auto const& c : cases) {
-    for (Qor::AttrSpec const* row : c.rows) {
+    for (Qor::AttrRow const* row : c.rows) {
       SCOPED_TRACE(std::string(c.type) + "::" + row->name);
       Qor::QorAttr* d = Schema::descriptor(*row);
       ASSERT_TRUE(d);
@@ -440,7 +440,7 @@ TEST(TypeSchema, EveryRowHasItsDescriptorCachedAtLoadTime) {
       EXPECT_EQ(d->id(), row->id);
     }
   }
-  Qor::AttrSpec const stranger = Schema::value("stranger", "bool", 1);
+  Qor::AttrRow const stranger = Schema::value("stranger", "bool", 1);
   EXPECT_FALSE(Schema::descriptor(stranger));
 }
 
