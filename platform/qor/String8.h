@@ -47,8 +47,7 @@ class String8 {
   }
 
   friend bool operator==(String8 const& a, String8 const& b) {
-    return a.s_.size() == b.s_.size() &&
-           (!a.hashValid_ || !b.hashValid_ || a.hash_ == b.hash_) &&
+    return a.s_.size() == b.s_.size() && (!a.hashValid_ || !b.hashValid_ || a.hash_ == b.hash_) &&
            sameBytes(a.s_.data(), b.s_.data(), a.s_.size());
   }
   friend bool operator==(String8 const& a, char const* b) { return a.s_ == b; }
