@@ -9,6 +9,7 @@
 
 #include "platform/host/LedPluginLoader.h"
 #include "platform/qor/Activity.h"
+#include "platform/qor/ObjectText.h"
 #include "platform/qor/Trace.h"
 #include "platform/qor/Type.h"
 
@@ -74,7 +75,9 @@ std::string joined(std::vector<std::string> const& parts) {
 
 }  // namespace
 
-AgentHost::~AgentHost() = default;
+AgentHost::~AgentHost() {
+  if (agent_ && Qor::objectRoot(agent_->name()) == agent_) Qor::objectRootDel(agent_->name());
+}
 
 std::string AgentHost::defaultAgentPath() {
   char exe[PATH_MAX];
@@ -144,6 +147,7 @@ void AgentHost::start(Chassis& chassis, std::string const& agentPath,
     fail("the agent did not start: " + joined(reasons));
   }
   agent_ = agent;
+  Qor::objectRootIs(agent->name(), agent);
   chassis.startedIs(true);
 }
 

@@ -19,6 +19,8 @@
 //   trace records of the agent and the state database during the start; they are collected
 //   without changing what the trace setting prints.
 // - The library stays loaded for the life of the process; the agent lives as long as the host.
+// - A started agent is the framework's object root named after it ("lumivar"), so object
+//   references such as "/lumivar/policyStateMachine" reach it, until the host ends.
 #pragma once
 
 #include <string>

@@ -62,6 +62,11 @@ bool Chassis::changesState(Op op) {
     case Op::ExpectSet:
     case Op::Trace:
     case Op::Render:
+    case Op::Attrs:
+    case Op::Get:
+    case Op::SetAttr:
+    case Op::Call:
+    case Op::List:
       return false;
     default:
       return true;

@@ -10,8 +10,9 @@ namespace {
 
 // How one argument is read.
 enum class Kind {
-  Word,   // any token
-  Words,  // one or more tokens, the rest of the line
+  Word,      // any token
+  Words,     // one or more tokens, the rest of the line
+  KeyValue,  // one or two tokens: an optional key, then a value
   UInt16,
   Int32,
   UInt32,
@@ -170,6 +171,38 @@ std::vector<Spec> const& specs() {
        "hardware LED as a labelled lamp, grouped by device class and coloured from its colour "
        "flags (color1 green, color2 red, both amber, color3 yellow, none dark); flashing lamps "
        "are marked."},
+      {"attrs",
+       Op::Attrs,
+       {{"OBJECT", Kind::Word}},
+       {},
+       "Lists the attributes registered for OBJECT's type, inherited ones first: identifier, "
+       "name, kind, introspection category, and type (a collection's element and key, a "
+       "method's parameters) with its properties."},
+      {"get",
+       Op::Get,
+       {{"OBJECT", Kind::Word}, {"ATTR", Kind::Word}, {"KEY", Kind::Word, true}},
+       {},
+       "Prints the value of attribute ATTR, or of the element under KEY of a collection."},
+      {"set",
+       Op::SetAttr,
+       {{"OBJECT", Kind::Word}, {"ATTR", Kind::Word}, {"[KEY] VALUE", Kind::KeyValue}},
+       {},
+       "Sets attribute ATTR through its owner's mutator; with KEY, the value under KEY of a "
+       "collection of values; a collection of references takes VALUE, an object reference, "
+       "under the element's own key. This form is told from the LED-set one by its OBJECT, "
+       "which starts with /."},
+      {"call",
+       Op::Call,
+       {{"OBJECT", Kind::Word}, {"METHOD", Kind::Word}, {"ARG", Kind::Words, true}},
+       {},
+       "Calls a registered method with the arguments, converted to its parameters, and "
+       "prints what it returns, if anything."},
+      {"list",
+       Op::List,
+       {{"OBJECT", Kind::Word}, {"ATTR", Kind::Word}},
+       {},
+       "One line per element of collection ATTR, in the collection's own order: its key and "
+       "its value."},
   };
   return table;
 }
@@ -223,6 +256,7 @@ Value read(Spec const& spec, Kind kind, std::string const& shown, std::string_vi
   switch (kind) {
     case Kind::Word:
     case Kind::Words:
+    case Kind::KeyValue:
       break;
     case Kind::UInt16:
       v.number = number(spec, shown, text, 0, std::numeric_limits<std::uint16_t>::max());
@@ -265,7 +299,7 @@ std::string synopsis(Spec const& spec) {
   std::string s(spec.name);
   for (auto const& p : spec.positionals) {
     std::string label(p.label);
-    if (p.kind == Kind::Words) label += "...";
+    if (p.kind == Kind::Words) label += "...";  // a KeyValue label says what it takes
     s += p.optional ? " [" + label + "]" : " " + label;
   }
   for (auto const& o : spec.options) {
@@ -296,13 +330,17 @@ std::optional<Command> parseLine(std::string_view line) {
   auto words = tokens(line);
   if (words.empty()) return std::nullopt;
 
+  // Two commands are named set: an object reference as the first argument picks the generic
+  // one.
+  bool const objectFirst = words.size() > 1 && words[1].starts_with('/');
   Spec const* spec = nullptr;
   for (auto const& s : specs())
-    if (s.name == words[0]) spec = &s;
+    if (s.name == words[0] && (s.name != "set" || (s.op == Op::SetAttr) == objectFirst)) spec = &s;
   if (!spec) throw ScriptError("unknown command '" + std::string(words[0]) + "'");
 
   Command cmd{spec->op, std::string(spec->name), {}, {}};
-  std::size_t next = 0;  // the next positional to fill
+  std::size_t next = 0;    // the next positional to fill
+  std::size_t filled = 0;  // tokens given to it so far
   for (std::size_t i = 1; i < words.size(); ++i) {
     std::string_view w = words[i];
     auto eq = w.find('=');
@@ -324,13 +362,18 @@ std::optional<Command> parseLine(std::string_view line) {
       fail(*spec, "unexpected argument '" + std::string(w) + "'");
     Positional const& p = spec->positionals[next];
     cmd.args.push_back(read(*spec, p.kind, std::string(p.label) + " " + std::string(w), w));
-    if (p.kind != Kind::Words) ++next;
+    ++filled;
+    if (p.kind != Kind::Words && (p.kind != Kind::KeyValue || filled == 2)) {
+      ++next;
+      filled = 0;
+    }
   }
-  // A list argument is satisfied by one name; any other missing one must be optional.
+  // A list argument is satisfied by one token; any other missing one must be optional.
   for (std::size_t i = next; i < spec->positionals.size(); ++i) {
     auto const& p = spec->positionals[i];
-    bool filledList = p.kind == Kind::Words && cmd.args.size() > i;
-    if (!p.optional && !filledList) fail(*spec, "missing " + std::string(p.label));
+    bool filledList = (p.kind == Kind::Words || p.kind == Kind::KeyValue) && cmd.args.size() > i;
+    if (!p.optional && !filledList)
+      fail(*spec, "missing " + std::string(p.kind == Kind::KeyValue ? "VALUE" : p.label));
   }
   return cmd;
 }
@@ -362,6 +405,22 @@ std::string languageHelp() {
     }
     s += line + "\n";
   }
+  s +=
+      "\nObjects (OBJECT)\n"
+      "  attrs, get, set OBJECT, call and list reach the agent's objects after start, through\n"
+      "  the framework's generic access only. OBJECT is an object reference in the framework's\n"
+      "  text form, written without white space:\n"
+      "    /ROOT          an object root; the agent is the root named after it: /lumivar\n"
+      "    .../ATTR       a reference attribute of the object so far: /lumivar/policyStateMachine\n"
+      "    .../ATTR[KEY]  the element under KEY of a collection:\n"
+      "                   /lumivar/fanTrayDir/fanTray[FanTray1], .../portStatus[Ethernet3/1]\n"
+      "  ROOT and ATTR are letters, digits, _, - and .; KEY is any characters but ] and \"\n"
+      "  (possibly none), or \"quoted\" with \\ taking the next character as it is.\n"
+      "  KEY, VALUE and ARG are generic values: null, true, false, a decimal integer, \"text\",\n"
+      "  an object reference (/...), or else a name (Ethernet1). Values print in the same form,\n"
+      "  light settings by their palette names. A generic-access error (const instance, bad\n"
+      "  index, unsupported operation, wrong type, unknown argument, junk at a column of a\n"
+      "  reference) prints its text and changes nothing. Before start they are errors.\n";
   s += "\nSettings (SETTING)\n  ";
   std::size_t column = 2;
   for (auto name : settingNames()) {

@@ -15,6 +15,8 @@
 // - Bad input raises ScriptError with a message that starts with the command name, e.g.
 //   "port: link=x is not a decimal number"; the caller adds the file and line.
 // - key=value options keep the order they were written in; each key may appear once.
+// - `set` is two commands: with an object reference first ("set /lumivar/... ATTR ...") it is
+//   Op::SetAttr, otherwise Op::Set on an LED set.
 // - languageHelp() describes every command, generated from the same table the parser uses.
 #pragma once
 
@@ -62,6 +64,12 @@ enum class Op {
   ExpectSet,
   Trace,
   Render,
+  // Introspection through generic access (Introspect.h).
+  Attrs,
+  Get,
+  SetAttr,
+  Call,
+  List,
 };
 
 // One argument as written, with what parsing made of it.

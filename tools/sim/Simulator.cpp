@@ -8,6 +8,7 @@
 
 #include "platform/qor/Activity.h"
 #include "platform/qor/Trace.h"
+#include "tools/sim/Introspect.h"
 #include "tools/sim/Render.h"
 #include "tools/sim/SettingNames.h"
 #include "tools/sim/Show.h"
@@ -79,6 +80,13 @@ bool Simulator::runStream(std::istream& in, std::string_view file, OnError onErr
 bool Simulator::run(Command const& cmd, std::string& failure) {
   if (Chassis::changesState(cmd.op)) {
     chassis_.apply(cmd);
+    return true;
+  }
+  // The agent's objects change through generic access here, not through the chassis.
+  if (isIntrospection(cmd.op)) {
+    if (!host_.started()) throw ScriptError(cmd.name + ": no agent yet (start it first)");
+    introspect(cmd, out_);
+    out_ << std::flush;
     return true;
   }
   switch (cmd.op) {
