@@ -1,6 +1,7 @@
 #include "tools/sim/Script.h"
 
 #include <charconv>
+#include <cstdio>
 #include <limits>
 
 #include "tools/sim/SettingNames.h"
@@ -295,6 +296,51 @@ Value read(Spec const& spec, Kind kind, std::string const& shown, std::string_vi
   return v;
 }
 
+// What is wrong with the text of a line (before any comment), or "" when every byte is part of
+// printable UTF-8 text: names reach JSON and XML output, which take nothing else.
+std::string badText(std::string_view line) {
+  auto at = [](char const* what, unsigned char byte, std::size_t i) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02x", byte);
+    return std::string("byte ") + hex + " at column " + std::to_string(i + 1) + " is " + what;
+  };
+  for (std::size_t i = 0; i < line.size();) {
+    auto const c = static_cast<unsigned char>(line[i]);
+    if (c < 0x80) {
+      if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7f) return at("a control character", c, i);
+      ++i;
+      continue;
+    }
+    // The length of the sequence and the range of its second byte (no overlong forms, no
+    // surrogates, nothing above U+10FFFF).
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xbf;
+    if (c >= 0xc2 && c <= 0xdf) {
+      n = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      n = 3;
+      if (c == 0xe0) lo = 0xa0;
+      if (c == 0xed) hi = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      n = 4;
+      if (c == 0xf0) lo = 0x90;
+      if (c == 0xf4) hi = 0x8f;
+    }
+    bool ok = n > 0 && i + n <= line.size();
+    for (std::size_t k = 1; ok && k < n; ++k) {
+      auto const b = static_cast<unsigned char>(line[i + k]);
+      ok = k == 1 ? b >= lo && b <= hi : b >= 0x80 && b <= 0xbf;
+    }
+    // U+FFFE and U+FFFF are no characters.
+    if (ok && n == 3 && c == 0xef && static_cast<unsigned char>(line[i + 1]) == 0xbf &&
+        static_cast<unsigned char>(line[i + 2]) >= 0xbe)
+      ok = false;
+    if (!ok) return at("not UTF-8 text", c, i);
+    i += n;
+  }
+  return "";
+}
+
 std::string synopsis(Spec const& spec) {
   std::string s(spec.name);
   for (auto const& p : spec.positionals) {
@@ -336,6 +382,8 @@ std::optional<Command> parseLine(std::string_view line) {
   Spec const* spec = nullptr;
   for (auto const& s : specs())
     if (s.name == words[0] && (s.name != "set" || (s.op == Op::SetAttr) == objectFirst)) spec = &s;
+  if (auto bad = badText(line.substr(0, line.find('#'))); !bad.empty())
+    throw ScriptError(spec ? std::string(spec->name) + ": " + bad : bad);
   if (!spec) throw ScriptError("unknown command '" + std::string(words[0]) + "'");
 
   Command cmd{spec->op, std::string(spec->name), {}, {}};

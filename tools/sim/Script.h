@@ -15,6 +15,9 @@
 // - Bad input raises ScriptError with a message that starts with the command name, e.g.
 //   "port: link=x is not a decimal number"; the caller adds the file and line.
 // - key=value options keep the order they were written in; each key may appear once.
+// - A line's text (before any comment) is printable UTF-8: a control character or a byte that
+//   is not UTF-8 is an error naming its column ("led: byte 0x01 at column 8 is a control
+//   character").
 // - `set` is two commands: with an object reference first ("set /lumivar/... ATTR ...") it is
 //   Op::SetAttr, otherwise Op::Set on an LED set.
 // - languageHelp() describes every command, generated from the same table the parser uses.
