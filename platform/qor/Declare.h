@@ -140,10 +140,10 @@
 
 #define QOR_NOTIFYING(Type, Base, LIST)                                                        \
  public:                                                                                       \
-  class NotifieeConst;                                                                         \
-  class Notifiee;                                                                              \
+  class QOR_EXPORT NotifieeConst;                                                              \
+  class QOR_EXPORT Notifiee;                                                                   \
   LIST(QOR_D_ACC_A, QOR_D_ACC_R, QOR_D_ACC_V)                                                  \
-  class NotifieeConst : public Base::NotifieeConst {                                           \
+  class QOR_EXPORT NotifieeConst : public Base::NotifieeConst {                                \
    public:                                                                                     \
     static constexpr ::Qor::NotifieeTag tag{&Base::NotifieeConst::tag};                        \
     NotifieeConst() { this->tag_ = &tag; }                                                     \
@@ -171,7 +171,7 @@
       return dynamic_cast<Type const*>(p);                                                     \
     }                                                                                          \
   };                                                                                           \
-  class Notifiee : public NotifieeConst {                                                      \
+  class QOR_EXPORT Notifiee : public NotifieeConst {                                           \
    public:                                                                                     \
     ::Qor::Ptr<Type> notifier() const {                                                        \
       return const_cast<Type*>(static_cast<Type const*>(this->notifierBase()));                \

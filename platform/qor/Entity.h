@@ -46,7 +46,7 @@ class Entity : public Notifier {
   virtual String8 attributeString(AttributeId) const { return "unknown"; }
 
   // The root notifiee of every entity type: binds to entities, handles nothing.
-  class NotifieeConst : public NotifieeBase {
+  class QOR_EXPORT NotifieeConst : public NotifieeBase {
    public:
     static constexpr NotifieeTag tag{&NotifieeBase::tag};
     NotifieeConst() { tag_ = &tag; }

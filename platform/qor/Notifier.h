@@ -34,6 +34,7 @@
 #include <exception>
 #include <vector>
 
+#include "platform/qor/Export.h"
 #include "platform/qor/Ptr.h"
 
 namespace Qor {
@@ -50,7 +51,7 @@ struct NotifieeTag {
   NotifieeTag const* base;
 };
 
-class NotifieeBase : public PtrInterface {
+class QOR_EXPORT NotifieeBase : public PtrInterface {
  public:
   static constexpr NotifieeTag tag{nullptr};
 
@@ -120,9 +121,9 @@ class Notifier : public PtrInterface {
     for (std::size_t i = 0; i < n; ++i) {
       NotifieeBase* x = notifiees_[i];
       if (!x || !x->active_) continue;
-      // The tag decides at once within one module. A notifiee made in a library built with
-      // hidden visibility has that library's copy of the tag, so a mismatch is settled by the
-      // type itself.
+      // The tag decides at once. Tags are exported (QOR_EXPORT), yet an executable that does
+      // not export its symbols keeps a copy of its own, which a library it loads cannot bind
+      // to: a mismatch is settled by the type itself.
       N* const target = x->isA(&N::tag) ? static_cast<N*>(x) : dynamic_cast<N*>(x);
       if (!target) continue;
       try {
