@@ -49,33 +49,50 @@ void NotifieeBase::isRegisteredNotifieeIs(bool b) {
 }
 
 Notifier::~Notifier() {
-  for (NotifieeBase* n : notifiees_) {
-    if (!n) continue;
-    n->attached_ = false;
-    n->notifier_ = nullptr;
+  NotifieeBase** const e = entries();
+  for (std::uint32_t i = 0; i < size_; ++i) {
+    if (!e[i]) continue;
+    e[i]->attached_ = false;
+    e[i]->notifier_ = nullptr;
   }
+  if (capShift_) delete[] many_;
 }
 
 std::size_t Notifier::notifieeCount() const {
+  NotifieeBase** const e = entries();
   return static_cast<std::size_t>(
-      std::count_if(notifiees_.begin(), notifiees_.end(), [](auto* n) { return n != nullptr; }));
+      std::count_if(e, e + size_, [](auto* n) { return n != nullptr; }));
 }
 
-void Notifier::attach(NotifieeBase* n) const { notifiees_.push_back(n); }
+void Notifier::attach(NotifieeBase* n) const {
+  std::uint32_t const cap = capShift_ ? std::uint32_t{1} << capShift_ : 1;
+  if (size_ == cap) {
+    std::uint8_t const shift = capShift_ ? capShift_ + 1 : 2;
+    auto* grown = new NotifieeBase*[std::size_t{1} << shift];
+    std::copy(entries(), entries() + size_, grown);
+    if (capShift_) delete[] many_;
+    many_ = grown;
+    capShift_ = shift;
+  }
+  entries()[size_++] = n;
+}
 
 void Notifier::detach(NotifieeBase* n) const {
-  auto it = std::find(notifiees_.begin(), notifiees_.end(), n);
-  if (it == notifiees_.end()) return;
+  NotifieeBase** const e = entries();
+  NotifieeBase** const it = std::find(e, e + size_, n);
+  if (it == e + size_) return;
   if (delivering_) {
     *it = nullptr;  // keep indices stable for the delivery in progress
     holes_ = true;
   } else {
-    notifiees_.erase(it);
+    std::copy(it + 1, e + size_, it);
+    --size_;
   }
 }
 
 void Notifier::compact() const {
-  notifiees_.erase(std::remove(notifiees_.begin(), notifiees_.end(), nullptr), notifiees_.end());
+  NotifieeBase** const e = entries();
+  size_ = static_cast<std::uint32_t>(std::remove(e, e + size_, nullptr) - e);
   holes_ = false;
 }
 

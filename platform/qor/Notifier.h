@@ -32,7 +32,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <vector>
 
 #include "platform/qor/Export.h"
 #include "platform/qor/Ptr.h"
@@ -106,6 +105,8 @@ class Notifier : public PtrInterface {
  public:
   Notifier() = default;
   Notifier(Notifier const&) : PtrInterface() {}
+  // The registry belongs to the object, not to its value: assignment keeps it.
+  Notifier& operator=(Notifier const&) { return *this; }
   ~Notifier() override;
 
   std::size_t notifieeCount() const;
@@ -113,13 +114,13 @@ class Notifier : public PtrInterface {
   // Calls `fn(args...)` on every registered, active notifiee of class level N.
   template <class N, class... P, class... A>
   void qorNotify(void (N::*fn)(P...), A const&... args) const {
-    if (notifiees_.empty()) return;
+    if (size_ == 0) return;
     Ptr<Notifier const> keep(this);  // a handler may drop the last outside reference
     ++delivering_;
     std::exception_ptr failure;
-    std::size_t const n = notifiees_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      NotifieeBase* x = notifiees_[i];
+    std::uint32_t const n = size_;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      NotifieeBase* x = entries()[i];  // a handler that registers may move the entries
       if (!x || !x->active_) continue;
       // The tag decides at once. Tags are exported (QOR_EXPORT), yet an executable that does
       // not export its symbols keeps a copy of its own, which a library it loads cannot bind
@@ -141,10 +142,18 @@ class Notifier : public PtrInterface {
   void attach(NotifieeBase* n) const;
   void detach(NotifieeBase* n) const;
   void compact() const;
+  NotifieeBase** entries() const { return capShift_ ? many_ : &one_; }
 
-  mutable std::vector<NotifieeBase*> notifiees_;
-  mutable int delivering_ = 0;
+  // The registry in order of registration. Most notifiers have a single notifiee, held in
+  // place; more go to an array of 1 << capShift_ entries.
+  union {
+    mutable NotifieeBase* one_ = nullptr;
+    mutable NotifieeBase** many_;
+  };
+  mutable std::uint32_t size_ = 0;
+  mutable std::uint8_t capShift_ = 0;
   mutable bool holes_ = false;
+  mutable std::uint16_t delivering_ = 0;  // depth of nested deliveries
 };
 
 }  // namespace Qor
