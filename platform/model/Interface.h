@@ -25,9 +25,8 @@ class Intf : public Qor::Entity {
 
 class IntfConfig : public Intf {
  public:
-#define INTF_CONFIG_ATTRS(A, R, V)                                               \
-  A(enabledStateLocal, EnabledStateLocal, EnabledState, enabledStateUnknown, 10) \
-  A(description, Description, Qor::String8, "", 11)
+#define INTF_CONFIG_ATTRS(A, R, V) \
+  A(enabledStateLocal, EnabledStateLocal, EnabledState, enabledStateUnknown, 10)
   QOR_NOTIFYING(IntfConfig, Intf, INTF_CONFIG_ATTRS)
 #undef INTF_CONFIG_ATTRS
   using Intf::Intf;

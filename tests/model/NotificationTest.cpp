@@ -14,7 +14,6 @@ using NotifyCheck::Log;
 // One counting notifiee per type, overriding every handler of the type and its bases.
 struct IntfConfigCounter : Log<Interface::EthPhyIntfConfig::NotifieeConst> {
   NOTIFY_COUNT_A(EnabledStateLocal)
-  NOTIFY_COUNT_A(Description)
   NOTIFY_COUNT_A(Mtu)
   NOTIFY_COUNT_A(SpeedLocal)
 };
@@ -133,8 +132,6 @@ TEST(ModelNotification, EveryAttributeNotifiesOncePerRealChange) {
   Case const cases[] = {
       VALUE_CASE(IntfConfigCounter, EthPhyIntfConfig, new EthPhyIntfConfig(eth1),
                  enabledStateLocal, EnabledStateLocal, Interface::enabled),
-      VALUE_CASE(IntfConfigCounter, EthPhyIntfConfig, new EthPhyIntfConfig(eth1), description,
-                 Description, Qor::String8("uplink")),
       VALUE_CASE(IntfConfigCounter, EthPhyIntfConfig, new EthPhyIntfConfig(eth1), mtu, Mtu,
                  std::uint32_t{9000}),
       VALUE_CASE(IntfConfigCounter, EthPhyIntfConfig, new EthPhyIntfConfig(eth1), speedLocal,
@@ -239,9 +236,7 @@ TEST(ModelNotification, ChangesReachOnlyTheirOwnHandler) {
   cfg->speedLocalIs(400000);
   cfg->enabledStateLocalIs(Interface::shutdown);
   cfg->mtuIs(9214);
-  cfg->descriptionIs("spine");
-  EXPECT_EQ(c->calls,
-            NotifyCheck::Calls({"SpeedLocal", "EnabledStateLocal", "Mtu", "Description"}));
+  EXPECT_EQ(c->calls, NotifyCheck::Calls({"SpeedLocal", "EnabledStateLocal", "Mtu"}));
   EXPECT_FALSE(cfg->enabled());
   cfg->enabledStateLocalIs(Interface::enabled);
   EXPECT_TRUE(cfg->enabled());

@@ -167,7 +167,6 @@ TEST(PortHandlers, OnlyTheWatchedAttributeRewritesTheLed) {
        {"handlePortEnabled Ethernet1 0", "handlePortLed Ethernet1", "handlePortEnabled Ethernet1 1",
         "handlePortLed Ethernet1"},
        "portLinkUpLight"},
-      {"description", [&](PortChassis& c) { config(c)->descriptionIs("uplink"); }, {}, "marker"},
       {"mtu", [&](PortChassis& c) { config(c)->mtuIs(9000); }, {}, "marker"},
       {"speedLocal", [&](PortChassis& c) { config(c)->speedLocalIs(100000); }, {}, "marker"},
       {"linkStatus to down",
