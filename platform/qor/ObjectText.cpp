@@ -135,7 +135,9 @@ ObjectReadResult readObject(String8 const& text, std::size_t column) {
   ObjectReadResult r;
   std::size_t pos = column;
   r.column = pos;
-  if (s.compare(pos, 4, "null") == 0 && (pos + 4 >= s.size() || !isNameChar(s[pos + 4]))) {
+  // A column past the end reads nothing.
+  if (pos < s.size() && s.compare(pos, 4, "null") == 0 &&
+      (pos + 4 >= s.size() || !isNameChar(s[pos + 4]))) {
     r.column = pos + 4;
     return r;
   }
