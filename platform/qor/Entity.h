@@ -10,6 +10,9 @@
 // Qor::Slot<Key, Value> is the plain entry of a keyed collection: a key and a value.
 #pragma once
 
+#include <cassert>
+#include <cstdint>
+
 #include "platform/qor/HashMap.h"
 #include "platform/qor/Notifier.h"
 #include "platform/qor/String8.h"
@@ -39,7 +42,10 @@ class Entity : public Notifier {
   Entity* parent() const { return parent_; }
   void parentIs(Entity* parent) { parent_ = parent; }
   AttributeId parentAttrId() const { return parentAttrId_; }
-  void parentAttrIdIs(AttributeId id) { parentAttrId_ = id; }
+  void parentAttrIdIs(AttributeId id) {
+    assert(id >= INT16_MIN && id <= INT16_MAX && "Qor::Entity: attribute identifier out of range");
+    parentAttrId_ = static_cast<std::int16_t>(id);
+  }
 
   // The name of the attribute with identifier `id`, or "unknown"; types with attributes of
   // their own extend it.
@@ -59,9 +65,10 @@ class Entity : public Notifier {
   };
 
  private:
+  // Identifiers within a type are small; first, so that it sits in the notifier's free tail.
+  std::int16_t parentAttrId_ = 0;
   Name name_;
   Entity* parent_ = nullptr;
-  AttributeId parentAttrId_ = 0;
 };
 
 // A directory entity: children by name. Adding a child sets its parent to the directory.

@@ -145,14 +145,15 @@ class Notifier : public PtrInterface {
   NotifieeBase** entries() const { return capShift_ ? many_ : &one_; }
 
   // The registry in order of registration. Most notifiers have a single notifiee, held in
-  // place; more go to an array of 1 << capShift_ entries.
+  // place; more go to an array of 1 << capShift_ entries. The two bytes come first, to fill
+  // the tail of PtrInterface, and the object ends with two bytes free for a derived class.
+  mutable std::uint8_t capShift_ = 0;
+  mutable bool holes_ = false;
   union {
     mutable NotifieeBase* one_ = nullptr;
     mutable NotifieeBase** many_;
   };
   mutable std::uint32_t size_ = 0;
-  mutable std::uint8_t capShift_ = 0;
-  mutable bool holes_ = false;
   mutable std::uint16_t delivering_ = 0;  // depth of nested deliveries
 };
 
