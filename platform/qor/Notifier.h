@@ -51,6 +51,11 @@ struct NotifieeTag {
 };
 
 class QOR_EXPORT NotifieeBase : public PtrInterface {
+  // First, so that they fill the tail of PtrInterface.
+  bool registered_ = false;
+  bool active_ = true;
+  bool attached_ = false;  // present in notifier_'s registry
+
  public:
   static constexpr NotifieeTag tag{nullptr};
 
@@ -96,9 +101,6 @@ class QOR_EXPORT NotifieeBase : public PtrInterface {
   friend class Notifier;
   Notifier const* notifier_ = nullptr;
   Ptr<PtrInterface const> keep_;
-  bool registered_ = false;
-  bool active_ = true;
-  bool attached_ = false;  // present in notifier_'s registry
 };
 
 class Notifier : public PtrInterface {
