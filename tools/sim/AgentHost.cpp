@@ -76,7 +76,14 @@ std::string joined(std::vector<std::string> const& parts) {
 }  // namespace
 
 AgentHost::~AgentHost() {
-  if (agent_ && Qor::objectRoot(agent_->name()) == agent_) Qor::objectRootDel(agent_->name());
+  if (!agent_) return;
+  if (Qor::objectRoot(agent_->name()) == agent_) Qor::objectRootDel(agent_->name());
+  // The process's loader keeps the context the agent gave it, and with it the whole chassis:
+  // the host that ends takes it back, so nothing of its chassis outlives it.
+  Qor::Ptr<Led::PluginLoader> loader = Led::DefaultPluginLoader();
+  auto const& context = loader->pluginContext();
+  if (context && context->entityManager() == agent_->entityManager())
+    loader->pluginContextIs(nullptr);
 }
 
 std::string AgentHost::defaultAgentPath() {

@@ -18,7 +18,8 @@
 //   doMountsComplete failed: missing input ledBeaconSet". The reasons come from the level-0
 //   trace records of the agent and the state database during the start; they are collected
 //   without changing what the trace setting prints.
-// - The library stays loaded for the life of the process; the agent lives as long as the host.
+// - The library stays loaded for the life of the process; the agent lives as long as the host,
+//   and so does the plugin context it hands the LED plugin loader: the host's end clears it.
 // - A started agent is the framework's object root named after it ("lumivar"), so object
 //   references such as "/lumivar/policyStateMachine" reach it, until the host ends.
 #pragma once
