@@ -1,6 +1,6 @@
 # `format` rewrites every C++ source of the project with clang-format (style: .clang-format);
 # `format-check` fails, naming the files, when any source is not formatted.
-set(LUMIVAR_FORMAT_DIRS platform policy schema agent tools tests bench)
+set(LUMIVAR_FORMAT_DIRS platform policy schema agent tools tests bench fuzz)
 set(LUMIVAR_FORMAT_GLOBS)
 foreach(dir ${LUMIVAR_FORMAT_DIRS})
   list(APPEND LUMIVAR_FORMAT_GLOBS ${CMAKE_SOURCE_DIR}/${dir}/*.h ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
