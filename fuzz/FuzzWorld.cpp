@@ -38,7 +38,8 @@ std::vector<std::string> const& FuzzWorld::names() {
                                                "beacon",
                                                "fanTrayDir",
                                                "",
-                                               "Unknown7"};
+                                               "Unknown7",
+                                               "odd]\"name\\"};
   return all;
 }
 
@@ -74,6 +75,8 @@ FuzzWorld::FuzzWorld(bool initialised) : agent(agentFactory("lumivar")) {
   c.sm = agent->policyStateMachineIs(c.system, c.portConfigDir, c.portStatusDir, c.cooling, c.power,
                                      c.thermostat, c.ledConfig, c.redundancy, c.ledHw, c.cards,
                                      c.phys, c.fanTrayDir);
+  // Trays whose names the writer must quote, or that are empty.
+  for (char const* tray : {"odd]\"name\\", ""}) c.fanTrayDir->fanTrayIs(tray);
   if (initialised) c.sm->initialisedIs(true);
   Qor::objectRootIs("lumivar", agent);
 }

@@ -1,7 +1,7 @@
 // A small wired chassis for the fuzz targets: an agent holding every input of a test chassis,
 // its fan-tray directory and a state machine over them, registered as the object root
 // "lumivar", with a few objects of every kind (ports, a PHY, fans in two trays, a supply, a
-// line card and a fabric card, an LED of every class).
+// line card and a fabric card, an LED of every class, trays with names to quote).
 //
 //   Lumivar::Fuzz::schemaLoaded();
 //   Lumivar::Fuzz::FuzzWorld w(true);     // the state machine initialised: handlers write LEDs
