@@ -173,7 +173,7 @@ TEST(SimScript, HelpDescribesTheWholeLanguage) {
                                "show [PREFIX]",
                                "expect LED SETTING",
                                "expect-set LEDSET LED SETTING|absent",
-                               "trace SPEC",
+                               "trace SETTING",
                                "render FILE"}) {
     SCOPED_TRACE(synopsis);
     EXPECT_NE(help.find(std::string("  ") + synopsis + "\n"), std::string::npos);

@@ -37,7 +37,7 @@ struct OptionSpec {
   bool shownOptional = true;  // in brackets in the synopsis
 };
 
-struct Spec {
+struct Syntax {
   std::string_view name;
   Op op;
   std::vector<Positional> positionals;
@@ -45,8 +45,8 @@ struct Spec {
   std::string_view help;
 };
 
-std::vector<Spec> const& specs() {
-  static std::vector<Spec> const table = {
+std::vector<Syntax> const& syntaxes() {
+  static std::vector<Syntax> const table = {
       {"cell",
        Op::Cell,
        {{"ID", Kind::UInt16}, {"TYPE", Kind::Word}},
@@ -160,7 +160,7 @@ std::vector<Spec> const& specs() {
        "Fails unless the LED set holds SETTING for LED (or, with absent, no entry)."},
       {"trace",
        Op::Trace,
-       {{"SPEC", Kind::Word}},
+       {{"SETTING", Kind::Word}},
        {},
        "Enables tracing: FACILITY[/LEVELS],... with LEVELS digits and ranges joined by '+' "
        "(\"Lumivar/0-3+9\"), \"*\" for every facility, \"FACILITY/-\" to switch one off."},
@@ -233,25 +233,25 @@ std::vector<std::string> splitWords(std::string_view text) {
   return out;
 }
 
-[[noreturn]] void fail(Spec const& spec, std::string const& what) {
-  throw ScriptError(std::string(spec.name) + ": " + what);
+[[noreturn]] void fail(Syntax const& syntax, std::string const& what) {
+  throw ScriptError(std::string(syntax.name) + ": " + what);
 }
 
-std::int64_t number(Spec const& spec, std::string const& shown, std::string_view text,
+std::int64_t number(Syntax const& syntax, std::string const& shown, std::string_view text,
                     std::int64_t lo, std::int64_t hi) {
   std::int64_t v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   bool digits = !text.empty() && end == text.data() + text.size();
   if (ec == std::errc::invalid_argument || (ec == std::errc{} && !digits))
-    fail(spec, shown + " is not a decimal number");
+    fail(syntax, shown + " is not a decimal number");
   if (ec == std::errc::result_out_of_range || v < lo || v > hi)
-    fail(spec,
+    fail(syntax,
          shown + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
   return v;
 }
 
 // Reads one token as `kind`; `shown` names it in messages ("link=x", "PRIORITY x").
-Value read(Spec const& spec, Kind kind, std::string const& shown, std::string_view text) {
+Value read(Syntax const& syntax, Kind kind, std::string const& shown, std::string_view text) {
   Value v;
   v.text = std::string(text);
   switch (kind) {
@@ -260,37 +260,37 @@ Value read(Spec const& spec, Kind kind, std::string const& shown, std::string_vi
     case Kind::KeyValue:
       break;
     case Kind::UInt16:
-      v.number = number(spec, shown, text, 0, std::numeric_limits<std::uint16_t>::max());
+      v.number = number(syntax, shown, text, 0, std::numeric_limits<std::uint16_t>::max());
       break;
     case Kind::Int32:
-      v.number = number(spec, shown, text, std::numeric_limits<std::int32_t>::min(),
+      v.number = number(syntax, shown, text, std::numeric_limits<std::int32_t>::min(),
                         std::numeric_limits<std::int32_t>::max());
       break;
     case Kind::UInt32:
-      v.number = number(spec, shown, text, 0, std::numeric_limits<std::uint32_t>::max());
+      v.number = number(syntax, shown, text, 0, std::numeric_limits<std::uint32_t>::max());
       break;
     case Kind::Flag:
-      if (text != "0" && text != "1") fail(spec, shown + " must be 0 or 1");
+      if (text != "0" && text != "1") fail(syntax, shown + " must be 0 or 1");
       v.number = text == "1";
       break;
     case Kind::Setting:
       v.setting = settingNamed(text);
-      if (!v.setting) fail(spec, "unknown setting '" + v.text + "' (a palette name or default)");
+      if (!v.setting) fail(syntax, "unknown setting '" + v.text + "' (a palette name or default)");
       break;
     case Kind::SettingOrAbsent:
       if (text == "absent") break;
       v.setting = settingNamed(text);
       if (!v.setting)
-        fail(spec, "unknown setting '" + v.text + "' (a palette name, default or absent)");
+        fail(syntax, "unknown setting '" + v.text + "' (a palette name, default or absent)");
       break;
     case Kind::HwModeOrNone:
       if (text == "none") break;
-      v.number = number(spec, shown, text, std::numeric_limits<std::int32_t>::min(),
+      v.number = number(syntax, shown, text, std::numeric_limits<std::int32_t>::min(),
                         std::numeric_limits<std::int32_t>::max());
       break;
     case Kind::PortPart:
       if (text != "config" && text != "status")
-        fail(spec, "'" + v.text + "' must be config or status");
+        fail(syntax, "'" + v.text + "' must be config or status");
       break;
   }
   return v;
@@ -341,23 +341,23 @@ std::string badText(std::string_view line) {
   return "";
 }
 
-std::string synopsis(Spec const& spec) {
-  std::string s(spec.name);
-  for (auto const& p : spec.positionals) {
+std::string synopsis(Syntax const& syntax) {
+  std::string s(syntax.name);
+  for (auto const& p : syntax.positionals) {
     std::string label(p.label);
     if (p.kind == Kind::Words) label += "...";  // a KeyValue label says what it takes
     s += p.optional ? " [" + label + "]" : " " + label;
   }
-  for (auto const& o : spec.options) {
+  for (auto const& o : syntax.options) {
     std::string opt = std::string(o.key) + "=" + std::string(o.placeholder);
     s += o.shownOptional ? " [" + opt + "]" : " " + opt;
   }
   return s;
 }
 
-std::string optionList(Spec const& spec) {
+std::string optionList(Syntax const& syntax) {
   std::string s;
-  for (auto const& o : spec.options) {
+  for (auto const& o : syntax.options) {
     if (!s.empty()) s += ", ";
     s += std::string(o.key) + "=";
   }
@@ -379,37 +379,38 @@ std::optional<Command> parseLine(std::string_view line) {
   // Two commands are named set: an object reference as the first argument picks the generic
   // one.
   bool const objectFirst = words.size() > 1 && words[1].starts_with('/');
-  Spec const* spec = nullptr;
-  for (auto const& s : specs())
-    if (s.name == words[0] && (s.name != "set" || (s.op == Op::SetAttr) == objectFirst)) spec = &s;
+  Syntax const* syntax = nullptr;
+  for (auto const& s : syntaxes())
+    if (s.name == words[0] && (s.name != "set" || (s.op == Op::SetAttr) == objectFirst))
+      syntax = &s;
   if (auto bad = badText(line.substr(0, line.find('#'))); !bad.empty())
-    throw ScriptError(spec ? std::string(spec->name) + ": " + bad : bad);
-  if (!spec) throw ScriptError("unknown command '" + std::string(words[0]) + "'");
+    throw ScriptError(syntax ? std::string(syntax->name) + ": " + bad : bad);
+  if (!syntax) throw ScriptError("unknown command '" + std::string(words[0]) + "'");
 
-  Command cmd{spec->op, std::string(spec->name), {}, {}};
+  Command cmd{syntax->op, std::string(syntax->name), {}, {}};
   std::size_t next = 0;    // the next positional to fill
   std::size_t filled = 0;  // tokens given to it so far
   for (std::size_t i = 1; i < words.size(); ++i) {
     std::string_view w = words[i];
     auto eq = w.find('=');
-    if (!spec->options.empty() && eq != std::string_view::npos) {
+    if (!syntax->options.empty() && eq != std::string_view::npos) {
       std::string key(w.substr(0, eq));
       OptionSpec const* opt = nullptr;
-      for (auto const& o : spec->options)
+      for (auto const& o : syntax->options)
         if (o.key == key) opt = &o;
       if (!opt)
-        fail(*spec, "unknown option '" + std::string(w) + "' (" + cmd.name + " takes " +
-                        optionList(*spec) + ")");
-      if (cmd.option(key)) fail(*spec, key + "= given twice");
+        fail(*syntax, "unknown option '" + std::string(w) + "' (" + cmd.name + " takes " +
+                          optionList(*syntax) + ")");
+      if (cmd.option(key)) fail(*syntax, key + "= given twice");
       std::string_view text = w.substr(eq + 1);
-      if (text.empty()) fail(*spec, key + "= without a value");
-      cmd.options.push_back({key, read(*spec, opt->kind, std::string(w), text)});
+      if (text.empty()) fail(*syntax, key + "= without a value");
+      cmd.options.push_back({key, read(*syntax, opt->kind, std::string(w), text)});
       continue;
     }
-    if (next >= spec->positionals.size())
-      fail(*spec, "unexpected argument '" + std::string(w) + "'");
-    Positional const& p = spec->positionals[next];
-    cmd.args.push_back(read(*spec, p.kind, std::string(p.label) + " " + std::string(w), w));
+    if (next >= syntax->positionals.size())
+      fail(*syntax, "unexpected argument '" + std::string(w) + "'");
+    Positional const& p = syntax->positionals[next];
+    cmd.args.push_back(read(*syntax, p.kind, std::string(p.label) + " " + std::string(w), w));
     ++filled;
     if (p.kind != Kind::Words && (p.kind != Kind::KeyValue || filled == 2)) {
       ++next;
@@ -417,11 +418,11 @@ std::optional<Command> parseLine(std::string_view line) {
     }
   }
   // A list argument is satisfied by one token; any other missing one must be optional.
-  for (std::size_t i = next; i < spec->positionals.size(); ++i) {
-    auto const& p = spec->positionals[i];
+  for (std::size_t i = next; i < syntax->positionals.size(); ++i) {
+    auto const& p = syntax->positionals[i];
     bool filledList = (p.kind == Kind::Words || p.kind == Kind::KeyValue) && cmd.args.size() > i;
     if (!p.optional && !filledList)
-      fail(*spec, "missing " + std::string(p.kind == Kind::KeyValue ? "VALUE" : p.label));
+      fail(*syntax, "missing " + std::string(p.kind == Kind::KeyValue ? "VALUE" : p.label));
   }
   return cmd;
 }
@@ -439,11 +440,11 @@ std::string languageHelp() {
       "  mounts, all empty, and the thermostat at levels 0 and 0.\n"
       "\n"
       "Commands\n";
-  for (auto const& spec : specs()) {
-    s += "  " + synopsis(spec) + "\n";
+  for (auto const& syntax : syntaxes()) {
+    s += "  " + synopsis(syntax) + "\n";
     // Wrap the description at 90 columns, indented under the synopsis.
     std::string line = "      ";
-    for (auto const& word : splitWords(spec.help)) {
+    for (auto const& word : splitWords(syntax.help)) {
       if (line.size() + word.size() + 1 > 90) {
         s += line + "\n";
         line = "      ";

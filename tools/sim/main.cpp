@@ -1,6 +1,6 @@
 // lumivar-sim: the agent host stand-in and chassis simulator.
 //
-//   lumivar-sim [--agent PATH] [--plugins DIR] [--trace SPEC] [--json] [SCRIPT...]
+//   lumivar-sim [--agent PATH] [--plugins DIR] [--trace SETTING] [--json] [SCRIPT...]
 //
 // Runs the scripts in order against one chassis; without a script it reads commands from
 // standard input, with a prompt and line editing when that is a terminal.
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
       ->default_str(options.agentPath);
   app.add_option("--plugins", options.pluginDir, "The LED plugin directories (dir1:dir2)")
       ->type_name("DIR");
-  app.add_option("--trace", trace, "Enables tracing, as the trace command")->type_name("SPEC");
+  app.add_option("--trace", trace, "Enables tracing, as the trace command")->type_name("SETTING");
   app.add_flag("--json", options.json, "show prints one JSON object per LED");
   app.add_option("SCRIPT", scripts, "Scripts to run in order ('-' for standard input)")
       ->type_name("FILE");
