@@ -2,7 +2,7 @@
 
 #include "agent/Agent.h"
 #include "platform/host/HostTypes.h"
-#include "platform/qor/Introspection.h"
+#include "platform/qor/Registration.h"
 #include "policy/Palette.h"
 #include "schema/FanTrayGenericIf.h"
 #include "schema/PolicyStateMachineGenericIf.h"

@@ -1,7 +1,7 @@
 #include "platform/host/HostTypes.h"
 
 #include "platform/qor/GenericAccess.h"
-#include "platform/qor/Introspection.h"
+#include "platform/qor/Registration.h"
 
 namespace AgentBase {
 namespace {

@@ -5,7 +5,7 @@
 //   inline constexpr Qor::AttrRow doDisplayLed{
 //       "doDisplayLed", Qor::AttrKind::method, "void", "", "", kLed, 161,
 //       Qor::IntrospectionCategory::method, 0};
-//   Qor::QorAttr* a = Qor::attrRegister(type, doDisplayLed);   // Introspection.h
+//   Qor::QorAttr* a = Qor::attrRegister(type, doDisplayLed);   // Registration.h
 //   a->arguments()[0].name;                                    // "led"
 //
 // An attribute has a name, a value type (a type name such as "Led::Set" or "bool"), a kind, an

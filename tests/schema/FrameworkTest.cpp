@@ -7,7 +7,7 @@
 
 #include "platform/model/Model.h"
 #include "platform/qor/GenericAccess.h"
-#include "platform/qor/Introspection.h"
+#include "platform/qor/Registration.h"
 #include "tests/schema/Wired.h"
 
 namespace Lumivar {

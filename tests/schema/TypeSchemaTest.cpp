@@ -8,7 +8,7 @@
 
 #include "agent/Agent.h"
 #include "platform/host/HostTypes.h"
-#include "platform/qor/Introspection.h"
+#include "platform/qor/Registration.h"
 #include "schema/Schema.h"
 #include "schema/TypeRegistration.h"
 #include "tests/schema/Wired.h"

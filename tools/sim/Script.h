@@ -67,7 +67,7 @@ enum class Op {
   ExpectSet,
   Trace,
   Render,
-  // Introspection through generic access (Introspect.h).
+  // Introspection through generic access (GenericCommands.h).
   Attrs,
   Get,
   SetAttr,

@@ -8,7 +8,7 @@
 
 #include "platform/qor/Activity.h"
 #include "platform/qor/Trace.h"
-#include "tools/sim/Introspect.h"
+#include "tools/sim/GenericCommands.h"
 #include "tools/sim/Render.h"
 #include "tools/sim/SettingNames.h"
 #include "tools/sim/Show.h"

@@ -1,4 +1,4 @@
-#include "platform/qor/Introspection.h"
+#include "platform/qor/Registration.h"
 
 namespace Qor {
 

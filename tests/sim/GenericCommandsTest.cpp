@@ -1,7 +1,7 @@
 // The introspection commands: how they parse, that they need a started agent, and what they
 // print and refuse on a framework entity reached from an object root. Runs on the agent's own
-// types go through the real binary (tests/scripts/introspect*.lsim).
-#include "tools/sim/Introspect.h"
+// types go through the real binary (tests/scripts/generic*.lsim).
+#include "tools/sim/GenericCommands.h"
 
 #include <gtest/gtest.h>
 

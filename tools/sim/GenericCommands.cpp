@@ -1,4 +1,4 @@
-#include "tools/sim/Introspect.h"
+#include "tools/sim/GenericCommands.h"
 
 #include <algorithm>
 #include <ostream>
