@@ -229,7 +229,7 @@ class ReactorCollection {
     for (auto it = map_.begin(); it; ++it) del(it->fwkKey());
   }
 
-  // Full resynchronisation against `platform` (a collection of Qor::Slot<Key, Ptr<...>>):
+  // Full resynchronisation against `platform` (a collection of entries with fwkKey(), value()):
   // the setter for every present object in the platform's order, then the deleter for every
   // reactor whose key holds no object any more.
   template <class PlatformMap, class Is, class Del>

@@ -46,7 +46,10 @@
 
 #define QOR_D_ACC_R(name, Cap, K, E, keyFn, id)                               \
   static constexpr ::Qor::AttributeId name##AttrId = id;                      \
-  using Cap##Map = ::Qor::HashMap<::Qor::Slot<K, ::Qor::Ptr<E>>, K>;          \
+  struct Cap##Key {                                                           \
+    static K const& of(E const& e) { return e.keyFn(); }                      \
+  };                                                                          \
+  using Cap##Map = ::Qor::HashMap<::Qor::RefSlot<K, E, Cap##Key>, K>;         \
   ::Qor::Ptr<E> name(K const& key) const {                                    \
     auto* s = name##_.find(key);                                              \
     return s ? s->value() : nullptr;                                          \
@@ -56,11 +59,12 @@
   std::size_t name##Count() const { return name##_.size(); }                  \
   void name##Is(::Qor::Ptr<E> const& obj) { name##Is(obj->keyFn(), obj); }    \
   void name##Is(K const& key, ::Qor::Ptr<E> const& obj) {                     \
-    if (auto* s = name##_.find(key)) {                                        \
-      if (s->value() == obj) return;                                          \
+    auto* s = name##_.find(key);                                              \
+    if (s && s->value() == obj) return;                                       \
+    if (s && s->holds(obj)) {                                                 \
       s->valueIs(obj);                                                        \
     } else {                                                                  \
-      name##_.insert(new ::Qor::Slot<K, ::Qor::Ptr<E>>(key, obj));            \
+      name##_.insert(Cap##Map::EntryType::make(key, obj));                    \
     }                                                                         \
     this->qorNotify(&NotifieeConst::on##Cap, key);                            \
   }                                                                           \

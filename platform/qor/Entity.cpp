@@ -16,7 +16,7 @@ Ptr<Entity> Dir::entity(Name const& name) const {
 void Dir::entityIs(Ptr<Entity> const& child) {
   if (!child) return;
   child->parentIs(this);
-  auto replaced = children_.insert(new Slot<Name, Ptr<Entity>>(child->name(), child));
+  auto replaced = children_.insert(ChildMap::EntryType::make(child->name(), child));
   // A child displaced by another of the same name must not keep pointing at this directory.
   if (replaced && replaced->value() != child && replaced->value() &&
       replaced->value()->parent() == this) {

@@ -7,7 +7,8 @@
 //
 // An entity knows its parent by a plain pointer (a parent owns its children, not the reverse)
 // and the attribute identifier under which the parent records it.
-// Qor::Slot<Key, Value> is the plain entry of a keyed collection: a key and a value.
+// Qor::Slot<Key, Value> is the plain entry of a keyed collection: a key and a value; Qor::RefSlot
+// the entry of a collection of counted objects, keyed by the object's own key.
 #pragma once
 
 #include <cassert>
@@ -31,6 +32,50 @@ class Slot : public PtrInterface, public HashMapLink {
  private:
   Key key_;
   Value value_;
+};
+
+// Qor::RefSlot<Key, Elem, KeyOf> is the entry of a keyed collection of counted objects. An
+// object is almost always filed under its own key (`KeyOf::of(elem)`, a reference into the
+// object), so such an entry holds the pointer alone and takes its key from the object: a
+// port's entry is a pointer, not a second copy of the port's name. An entry that holds null,
+// or an object filed under another key, keeps a key of its own.
+//
+//   using Map = Qor::HashMap<Qor::RefSlot<Name, Entity, EntityName>, Name>;
+//   map.insert(Map::EntryType::make(led->name(), led));   // no key copied
+//
+// Contract: make() picks the form; valueIs(v) requires holds(v) (the key stays the same while
+// the entry is in a map), otherwise the collection replaces the entry with make(key, v).
+template <class Key, class Elem, class KeyOf>
+class RefSlot : public PtrInterface, public HashMapLink {
+ public:
+  static Ptr<RefSlot> make(Key const& key, Ptr<Elem> value) {
+    if (value && KeyOf::of(*value) == key) return new RefSlot(std::move(value), false);
+    return new Keyed(key, std::move(value));
+  }
+
+  Key const& fwkKey() const {
+    return ownKey_ ? static_cast<Keyed const*>(this)->key_ : KeyOf::of(*value_);
+  }
+  Ptr<Elem> const& value() const { return value_; }
+  // Whether this entry can hold `v` without a change of key.
+  bool holds(Ptr<Elem> const& v) const { return ownKey_ || (v && KeyOf::of(*v) == fwkKey()); }
+  void valueIs(Ptr<Elem> v) {
+    assert(holds(v) && "Qor::RefSlot: the new value would change the entry's key");
+    value_ = std::move(v);
+  }
+
+ private:
+  struct Keyed;
+  RefSlot(Ptr<Elem> value, bool ownKey) : ownKey_(ownKey), value_(std::move(value)) {}
+
+  bool ownKey_;  // first, so that it sits in the link's free tail
+  Ptr<Elem> value_;
+};
+
+template <class Key, class Elem, class KeyOf>
+struct RefSlot<Key, Elem, KeyOf>::Keyed : RefSlot {
+  Keyed(Key const& key, Ptr<Elem> value) : RefSlot(std::move(value), true), key_(key) {}
+  Key key_;
 };
 
 class Entity : public Notifier {
@@ -82,7 +127,10 @@ class Dir : public Entity {
   Ptr<Entity> entityDel(Name const& name);
   std::size_t entityCount() const { return children_.size(); }
 
-  using ChildMap = HashMap<Slot<Name, Ptr<Entity>>, Name>;
+  struct ChildName {
+    static Name const& of(Entity const& e) { return e.name(); }
+  };
+  using ChildMap = HashMap<RefSlot<Name, Entity, ChildName>, Name>;
   ChildMap const& entityMap() const { return children_; }
 
  private:

@@ -69,6 +69,7 @@ class HashMap {
   };
 
  public:
+  using EntryType = Entry;
   class Iterator;
 
   HashMap() = default;

@@ -242,4 +242,33 @@ TEST(ModelNotification, ChangesReachOnlyTheirOwnHandler) {
   EXPECT_TRUE(cfg->enabled());
 }
 
+// An entry of a reference collection normally holds only its object and takes the key from
+// it; null, or an object filed under another key, keeps a key of its own. Moving between the
+// forms keeps the key, the notification and the object held.
+TEST(ModelNotification, ReferenceEntriesKeepTheirKeyInEveryForm) {
+  using Entry = Hardware::Card::Status::CardStatusMap::EntryType;
+  static_assert(sizeof(Entry) <= 40, "an entry of its object's own key is a counted pointer");
+  Qor::Ptr<Hardware::Card::Status> dir = new Hardware::Card::Status("cards");
+  auto c = NotifyCheck::listen<CardDirCounter>(dir);
+  Qor::Ptr<Hardware::Card::CardStatus> one = new Hardware::Card::CardStatus("Linecard1");
+  Qor::Ptr<Hardware::Card::CardStatus> two = new Hardware::Card::CardStatus("Linecard2");
+
+  dir->cardStatusIs(one);                   // its own key
+  dir->cardStatusIs("Linecard1", nullptr);  // null: a key of its own
+  dir->cardStatusIs("Linecard1", two);      // another object's key
+  dir->cardStatusIs("Linecard1", two);      // the same again: nothing
+  dir->cardStatusIs("Linecard1", one);      // back to its own key
+  EXPECT_EQ(c->calls.size(), 4u);
+  ASSERT_EQ(dir->cardStatusCount(), 1u);
+  auto it = dir->cardStatusMap().begin();
+  EXPECT_EQ(it->fwkKey(), Qor::Name("Linecard1"));
+  EXPECT_EQ(it->value(), one);
+
+  dir->cardStatusIs("Linecard1", two);
+  EXPECT_EQ(dir->cardStatus("Linecard1"), two);
+  EXPECT_FALSE(dir->cardStatusHas("Linecard2"));
+  EXPECT_EQ(dir->cardStatusDel("Linecard1"), two);
+  EXPECT_EQ(dir->cardStatusCount(), 0u);
+}
+
 }  // namespace
