@@ -58,44 +58,44 @@ class Reactor : public Notifiee {
   }
   ~Reactor() override {
     // The derived part is gone: only the plain transition (no hooks) is safe here.
-    if (!zombie_) {
+    if (!zombie()) {
       if (this->notifierBase()) this->isRegisteredNotifieeIs(false);
-      zombie_ = true;
+      zombieSet(true);
     }
   }
 
   PolicyStateMachine* policyStateMachine() const { return policyStateMachine_; }
   void policyStateMachineIs(PolicyStateMachine* owner) { policyStateMachine_ = owner; }
-  bool isZombie() const { return zombie_; }
+  bool isZombie() const { return zombie(); }
   // Whether a directory reactor mirrors its collection now: alive, watching, owned.
-  bool isMirroring() const { return !zombie_ && this->notifierPtr() && policyStateMachine_; }
+  bool isMirroring() const { return !zombie() && this->notifierPtr() && policyStateMachine_; }
   // The watched object without taking a reference (writable for a writable notifiee).
   Watched* watched() const { return const_cast<Watched*>(this->notifierPtr()); }
 
   void hasNotificationActiveIs(bool b) override {
     if (b == Notifiee::hasNotificationActive()) return;
     if (!b) {
-      wasRegistered_ = this->isRegisteredNotifiee();
+      wasRegisteredSet(this->isRegisteredNotifiee());
       this->isRegisteredNotifieeIs(false);
     }
     Notifiee::hasNotificationActiveIs(b);
-    if (b && wasRegistered_) this->isRegisteredNotifieeIs(true);
+    if (b && wasRegistered()) this->isRegisteredNotifieeIs(true);
   }
 
   void notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) override {
     Watched const* n = dynamic_cast<Watched const*>(p.ptr());
     if (n == this->notifierPtr()) return;
     Notifiee::notifierIs(p);
-    if (n && !zombie_) self().reaction();
+    if (n && !zombie()) self().reaction();
     if (this->notifierPtr() && policyStateMachine_) self().resynchronise();
     this->isRegisteredNotifieeIs(true);
   }
 
   virtual void qorDoZombieReactors(bool z) {
-    if (zombie_ == z) return;
+    if (zombie() == z) return;
     if (this->notifierBase()) hasNotificationActiveIs(!z);
     self().zombieChanged();
-    zombie_ = z;
+    zombieSet(z);
   }
 
   // Hooks with nothing to do by default.
@@ -104,9 +104,12 @@ class Reactor : public Notifiee {
 
  private:
   Derived& self() { return static_cast<Derived&>(*this); }
+  // The zombie state and the remembered registration live in the notifiee's spare flags.
+  bool zombie() const { return this->spareFlag(0); }
+  void zombieSet(bool z) { this->spareFlagIs(0, z); }
+  bool wasRegistered() const { return this->spareFlag(1); }
+  void wasRegisteredSet(bool b) { this->spareFlagIs(1, b); }
   PolicyStateMachine* policyStateMachine_;
-  bool zombie_ = false;
-  bool wasRegistered_ = false;
 };
 
 // An entry reactor keyed by the name of the object it watches (the empty name without one).

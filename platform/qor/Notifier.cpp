@@ -6,6 +6,17 @@ namespace Qor {
 
 NotifieeBase::~NotifieeBase() {
   if (attached_ && notifier_) notifier_->detach(this);
+  strongIs(false);
+}
+
+void NotifieeBase::strongIs(bool strong) {
+  if (strong == strong_ || !notifier_) return;
+  strong_ = strong;
+  if (strong) {
+    notifier_->newRef();
+  } else {
+    notifier_->deleteRef();
+  }
 }
 
 Notifier const* NotifieeBase::narrowNotifier(PtrInterface const* p) const {
@@ -20,21 +31,24 @@ void NotifieeBase::notifierWeakIs(Notifier const* n) { notifierSet(n, false); }
 
 void NotifieeBase::notifierSet(Notifier const* n, bool strong) {
   if (n == notifier_) {
-    if (strong && n && !keep_) keep_ = n;
-    if (!strong) keep_ = nullptr;
+    strongIs(strong && n);
     return;
   }
-  Ptr<PtrInterface const> keepOld = std::move(keep_);  // the old one may die only after detach
+  // The old notifier may die only once this notifiee has left its registry.
+  Notifier const* const old = notifier_;
+  bool const heldOld = strong_;
   if (attached_) {
     notifier_->detach(this);
     attached_ = false;
   }
+  strong_ = false;
   notifier_ = n;
-  if (strong && n) keep_ = n;
+  strongIs(strong && n);
   if (registered_ && notifier_) {
     notifier_->attach(this);
     attached_ = true;
   }
+  if (heldOld) old->deleteRef();
 }
 
 void NotifieeBase::isRegisteredNotifieeIs(bool b) {
@@ -53,6 +67,7 @@ Notifier::~Notifier() {
   for (std::uint32_t i = 0; i < size_; ++i) {
     if (!e[i]) continue;
     e[i]->attached_ = false;
+    e[i]->strong_ = false;
     e[i]->notifier_ = nullptr;
   }
   if (capShift_) delete[] many_;

@@ -51,10 +51,13 @@ struct NotifieeTag {
 };
 
 class QOR_EXPORT NotifieeBase : public PtrInterface {
-  // First, so that they fill the tail of PtrInterface.
-  bool registered_ = false;
-  bool active_ = true;
-  bool attached_ = false;  // present in notifier_'s registry
+  // First, so that they fill the tail of PtrInterface; one byte holds every flag.
+  bool registered_ : 1 = false;
+  bool active_ : 1 = true;
+  bool attached_ : 1 = false;  // present in notifier_'s registry
+  bool strong_ : 1 = false;    // holds a reference to notifier_
+  bool spare0_ : 1 = false;
+  bool spare1_ : 1 = false;
 
  public:
   static constexpr NotifieeTag tag{nullptr};
@@ -95,12 +98,17 @@ class QOR_EXPORT NotifieeBase : public PtrInterface {
   virtual Notifier const* narrowNotifier(PtrInterface const* p) const;
   // Sets the notifier without any reaction of a derived class.
   void notifierSet(Notifier const* n, bool strong = true);
+  // Two flags in the byte of the notifiee's own, free for a derived class: a reactor keeps its
+  // state there instead of growing every reactor by a word.
+  bool spareFlag(int i) const { return i ? spare1_ : spare0_; }
+  void spareFlagIs(int i, bool b) { (i ? spare1_ : spare0_) = b; }
   NotifieeTag const* tag_ = &tag;
 
  private:
   friend class Notifier;
+  // Takes or drops the reference that keeps notifier_ alive.
+  void strongIs(bool strong);
   Notifier const* notifier_ = nullptr;
-  Ptr<PtrInterface const> keep_;
 };
 
 class Notifier : public PtrInterface {
