@@ -4,8 +4,9 @@
 //   Qor::String8 text = Qor::format("Active%d", 1);
 //   std::uint32_t h = led.hash();        // computed once, then cached with the string
 //
-// Both hold their text by value. The hash is the framework's 32-bit string hash, computed on
-// first use and carried along by copies, so a key hashed once is never hashed again.
+// Both hold their text by value, a short one (up to 15 characters) within the 24 bytes of the
+// string itself. The hash is the framework's 32-bit string hash, computed on first use and
+// carried along by copies, so a key hashed once is never hashed again.
 // A Name is a String8 that names something; the two convert freely into each other.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Qor {
 
@@ -24,39 +26,90 @@ std::uint32_t hashBytes(char const* data, std::size_t size);
 
 class String8 {
  public:
-  String8() = default;
-  String8(char const* s) : s_(s ? s : "") {}
-  String8(char const* s, std::size_t start, std::size_t length) : s_(s + start, length) {}
-  String8(std::string s) : s_(std::move(s)) {}
-  String8(std::string_view s) : s_(s) {}
-
-  std::string const& stringValue() const { return s_; }
-  char const* c_str() const { return s_.c_str(); }
-  std::size_t size() const { return s_.size(); }
-  bool empty() const { return s_.empty(); }
-  operator std::string_view() const { return s_; }
-
-  bool startsWith(std::string_view prefix) const { return s_.starts_with(prefix); }
-
-  std::uint32_t hash() const {
-    if (!hashValid_) {
-      hash_ = hashBytes(s_.data(), s_.size());
-      hashValid_ = true;
+  String8() noexcept { inline_[0] = '\0'; }
+  String8(char const* s) : String8(s ? std::string_view(s) : std::string_view()) {}
+  String8(char const* s, std::size_t start, std::size_t length)
+      : String8(std::string_view(s + start, length)) {}
+  String8(std::string const& s) : String8(std::string_view(s)) {}
+  String8(std::string_view s) { assign(s.data(), s.size()); }
+  String8(String8 const& o) : size_(o.size_), hash_(o.hash_) {
+    if (o.onHeap()) {
+      heap_ = new char[size_ + 1];
+      std::memcpy(heap_, o.heap_, size_ + 1);
+    } else {
+      std::memcpy(inline_, o.inline_, kInline);  // one fixed-size copy, NUL included
     }
+  }
+  String8(String8&& o) noexcept : size_(o.size_), hash_(o.hash_) {
+    std::memcpy(inline_, o.inline_, sizeof inline_);  // the text, or the pointer to it
+    o.size_ = 0;
+    o.inline_[0] = '\0';
+  }
+  String8& operator=(String8 const& o) {
+    if (this != &o) String8(o).swap(*this);
+    return *this;
+  }
+  String8& operator=(String8&& o) noexcept {
+    String8(std::move(o)).swap(*this);
+    return *this;
+  }
+  ~String8() {
+    if (onHeap()) delete[] heap_;
+  }
+
+  std::string stringValue() const { return std::string(data(), size_); }
+  char const* c_str() const { return data(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  operator std::string_view() const { return {data(), size_}; }
+
+  bool startsWith(std::string_view prefix) const {
+    return prefix.size() <= size_ && std::memcmp(data(), prefix.data(), prefix.size()) == 0;
+  }
+
+  // 0 stands for "not computed yet"; a text whose hash is 0 is merely hashed again.
+  std::uint32_t hash() const {
+    if (!hash_) hash_ = hashBytes(data(), size_);
     return hash_;
   }
 
   friend bool operator==(String8 const& a, String8 const& b) {
-    return a.s_.size() == b.s_.size() && (!a.hashValid_ || !b.hashValid_ || a.hash_ == b.hash_) &&
-           sameBytes(a.s_.data(), b.s_.data(), a.s_.size());
+    return a.size_ == b.size_ && (!a.hash_ || !b.hash_ || a.hash_ == b.hash_) &&
+           sameBytes(a.data(), b.data(), a.size_);
   }
-  friend bool operator==(String8 const& a, char const* b) { return a.s_ == b; }
+  friend bool operator==(String8 const& a, char const* b) {
+    return std::string_view(a) == std::string_view(b ? b : "");
+  }
   friend std::strong_ordering operator<=>(String8 const& a, String8 const& b) {
-    return a.s_ <=> b.s_;
+    return std::string_view(a) <=> std::string_view(b);
   }
-  friend std::ostream& operator<<(std::ostream& os, String8 const& s) { return os << s.s_; }
+  friend std::ostream& operator<<(std::ostream& os, String8 const& s) {
+    return os << std::string_view(s);
+  }
 
  private:
+  // Texts shorter than the inline buffer (names: "Ethernet12/36/4", "Linecard3") live in the
+  // string itself; longer ones on the heap. Either way the text ends with a NUL.
+  static constexpr std::size_t kInline = 16;
+
+  bool onHeap() const { return size_ >= kInline; }
+  char const* data() const { return onHeap() ? heap_ : inline_; }
+  void assign(char const* s, std::size_t n) {
+    size_ = static_cast<std::uint32_t>(n);
+    char* to = inline_;
+    if (onHeap()) to = heap_ = new char[n + 1];
+    if (n) std::memcpy(to, s, n);
+    to[n] = '\0';
+  }
+  void swap(String8& o) noexcept {
+    std::swap(size_, o.size_);
+    std::swap(hash_, o.hash_);
+    char tmp[kInline];
+    std::memcpy(tmp, inline_, kInline);
+    std::memcpy(inline_, o.inline_, kInline);
+    std::memcpy(o.inline_, tmp, kInline);
+  }
+
   // Whether two runs of `n` bytes are equal. Keys are mostly short names, compared here in a
   // few word loads (two overlapping ones cover 8 to 16 bytes) instead of a call to memcmp.
   static bool sameBytes(char const* a, char const* b, std::size_t n) {
@@ -76,9 +129,12 @@ class String8 {
     return x ^ y;
   }
 
-  std::string s_;
+  std::uint32_t size_ = 0;
   mutable std::uint32_t hash_ = 0;
-  mutable bool hashValid_ = false;
+  union {
+    char inline_[kInline];
+    char* heap_;
+  };
 };
 
 class Name : public String8 {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/qor/String8.h"
 
@@ -44,6 +46,45 @@ TEST(String8Equality, NamesAndEmbeddedZeros) {
   EXPECT_TRUE(Qor::String8(zeros) == Qor::String8(zeros));
   EXPECT_FALSE(Qor::String8(zeros) == Qor::String8(zeros2));
   EXPECT_TRUE(Qor::String8() == Qor::String8(""));
+}
+
+// Copies, moves and assignments keep the text, its terminating NUL and its hash, for texts held
+// within the string and on the heap alike, and leave a moved-from string empty.
+TEST(String8Equality, CopyMoveAssignAcrossTheInlineLimit) {
+  static_assert(sizeof(Qor::String8) == 24);
+  for (std::size_t n : {0u, 1u, 14u, 15u, 16u, 17u, 40u}) {
+    std::string const text(n, 'e');
+    SCOPED_TRACE("length " + std::to_string(n));
+    Qor::String8 const original(text);
+    std::uint32_t const h = original.hash();
+
+    Qor::String8 copy(original);
+    EXPECT_EQ(copy.stringValue(), text);
+    EXPECT_EQ(std::strlen(copy.c_str()), n);
+    EXPECT_EQ(copy.hash(), h);
+
+    Qor::String8 moved(std::move(copy));
+    EXPECT_EQ(moved.stringValue(), text);
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a defined, empty state
+    EXPECT_STREQ(copy.c_str(), "");
+
+    for (std::string const& before : {std::string("short"), std::string(30, 'x')}) {
+      Qor::String8 assigned(before);
+      assigned = original;
+      EXPECT_EQ(assigned, original);
+      Qor::String8 moveAssigned(before);
+      moveAssigned = std::move(assigned);
+      EXPECT_EQ(moveAssigned.stringValue(), text);
+      EXPECT_EQ(moveAssigned.hash(), h);
+    }
+    Qor::String8 self(original);
+    Qor::String8& alias = self;
+    self = alias;
+    self = std::move(alias);
+    EXPECT_EQ(self.stringValue(), text);
+    EXPECT_TRUE(Qor::String8(text + "/1").startsWith(text));
+    EXPECT_EQ(Qor::String8(text) == text.c_str(), true);
+  }
 }
 
 }  // namespace
