@@ -33,5 +33,6 @@ class IntfId {
 };
 
 inline std::uint32_t hashOf(IntfId const& id) { return id.stringValue().hash(); }
+inline std::uint32_t reversedHashOf(IntfId const& id) { return id.stringValue().reversedHash(); }
 
 }  // namespace Vemo

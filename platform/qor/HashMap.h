@@ -35,16 +35,26 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qor/Hash.h"
 #include "platform/qor/Ptr.h"
 
 namespace Qor {
 
-// Every look-up reverses its key's hash: the bits within each byte, then the bytes in one swap.
-inline std::uint32_t bitReverse(std::uint32_t v) {
-  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
-  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
-  v = ((v >> 4) & 0x0f0f0f0fu) | ((v & 0x0f0f0f0fu) << 4);
-  return __builtin_bswap32(v);
+// The bit-reversed hash of a key: the key's own `reversedHashOf(key)` when it has one (a string
+// keeps it with its text, so look-ups reverse nothing), else the reversal of `hashOf(key)`.
+namespace detail {
+template <class K>
+auto reversedHash(K const& key, int) -> decltype(reversedHashOf(key)) {
+  return reversedHashOf(key);
+}
+template <class K>
+std::uint32_t reversedHash(K const& key, long) {
+  return bitReverse(hashOf(key));
+}
+}  // namespace detail
+template <class K>
+std::uint32_t reversedHash(K const& key) {
+  return detail::reversedHash(key, 0);
 }
 
 // The intrusive part of a map entry: its chain link and its cached bit-reversed hash.
@@ -85,20 +95,20 @@ class HashMap {
   bool empty() const { return size_ == 0; }
   std::uint64_t version() const { return version_; }
 
-  Entry* find(Key const& key) const { return findHashed(key, bitReverse(hashOf(key))); }
+  Entry* find(Key const& key) const { return findHashed(key, reversedHash(key)); }
   // The same with a key of one of Key's bases (a String8 for a Name key), compared as that
   // base: no Key is built for the look-up.
   template <class Base,
             std::enable_if_t<std::is_base_of_v<Base, Key> && !std::is_same_v<Base, Key>, int> = 0>
   Entry* find(Base const& key) const {
-    return findHashed(key, bitReverse(hashOf(key)));
+    return findHashed(key, reversedHash(key));
   }
 
   // Inserts `entry`, replacing any entry with the same key; returns the replaced one.
   Ptr<Entry> insert(Ptr<Entry> entry) {
     assert(entry && !entry->isInHashMap());
     Key const& key = entry->fwkKey();
-    std::uint32_t const rh = bitReverse(hashOf(key));
+    std::uint32_t const rh = reversedHash(key);
     if (buckets_.empty() || size_ >= buckets_.size()) grow();
     std::size_t const b = index(rh);
     HashMapLink** slot = &buckets_[b];
@@ -126,7 +136,7 @@ class HashMap {
   // Removes the entry with `key`; returns it, or null when there is none.
   Ptr<Entry> erase(Key const& key) {
     if (buckets_.empty()) return nullptr;
-    std::uint32_t const rh = bitReverse(hashOf(key));
+    std::uint32_t const rh = reversedHash(key);
     std::size_t const b = index(rh);
     HashMapLink** slot = &buckets_[b];
     while (*slot && before(*slot, rh, key)) slot = &(*slot)->next_;
@@ -162,7 +172,7 @@ class HashMap {
   }
   // An iterator at the entry with `key`, or at none.
   Iterator iteratorAt(Key const& key) const {
-    std::uint32_t const rh = bitReverse(hashOf(key));
+    std::uint32_t const rh = reversedHash(key);
     Entry* e = findHashed(key, rh);
     return e ? Iterator(this, e, placeOf(index(rh))) : Iterator();
   }
@@ -312,7 +322,8 @@ class HashMap {
       if (it->entry_ == static_cast<Entry*>(l)) it->pin();
   }
 
-  std::size_t index(std::uint32_t rh) const { return shift_ >= 32 ? 0 : rh >> shift_; }
+  // Widened first, so that the empty table's shift of 32 gives bucket 0 without a test.
+  std::size_t index(std::uint32_t rh) const { return std::uint64_t{rh} >> shift_; }
 
   template <class K>
   Entry* findHashed(K const& key, std::uint32_t rh) const {

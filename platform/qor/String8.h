@@ -18,11 +18,9 @@
 #include <string_view>
 #include <utility>
 
-namespace Qor {
+#include "platform/qor/Hash.h"
 
-// The framework's string hash (FNV-1a with a final avalanche), as used by every keyed
-// collection.
-std::uint32_t hashBytes(char const* data, std::size_t size);
+namespace Qor {
 
 class String8 {
  public:
@@ -32,7 +30,7 @@ class String8 {
       : String8(std::string_view(s + start, length)) {}
   String8(std::string const& s) : String8(std::string_view(s)) {}
   String8(std::string_view s) { assign(s.data(), s.size()); }
-  String8(String8 const& o) : size_(o.size_), hash_(o.hash_) {
+  String8(String8 const& o) : size_(o.size_), rhash_(o.rhash_) {
     if (o.onHeap()) {
       heap_ = new char[size_ + 1];
       std::memcpy(heap_, o.heap_, size_ + 1);
@@ -40,7 +38,7 @@ class String8 {
       std::memcpy(inline_, o.inline_, kInline);  // one fixed-size copy, NUL included
     }
   }
-  String8(String8&& o) noexcept : size_(o.size_), hash_(o.hash_) {
+  String8(String8&& o) noexcept : size_(o.size_), rhash_(o.rhash_) {
     std::memcpy(inline_, o.inline_, sizeof inline_);  // the text, or the pointer to it
     o.size_ = 0;
     o.inline_[0] = '\0';
@@ -67,14 +65,17 @@ class String8 {
     return prefix.size() <= size_ && std::memcmp(data(), prefix.data(), prefix.size()) == 0;
   }
 
-  // 0 stands for "not computed yet"; a text whose hash is 0 is merely hashed again.
-  std::uint32_t hash() const {
-    if (!hash_) hash_ = hashBytes(data(), size_);
-    return hash_;
+  std::uint32_t hash() const { return bitReverse(reversedHash()); }
+  // The hash bit-reversed, as keyed collections order by it. Kept in that form, so that a
+  // look-up by a string already hashed costs no reversal; 0 stands for "not computed yet" (a
+  // text whose reversed hash is 0 is merely hashed again).
+  std::uint32_t reversedHash() const {
+    if (!rhash_) rhash_ = bitReverse(hashBytes(data(), size_));
+    return rhash_;
   }
 
   friend bool operator==(String8 const& a, String8 const& b) {
-    return a.size_ == b.size_ && (!a.hash_ || !b.hash_ || a.hash_ == b.hash_) &&
+    return a.size_ == b.size_ && (!a.rhash_ || !b.rhash_ || a.rhash_ == b.rhash_) &&
            sameBytes(a.data(), b.data(), a.size_);
   }
   friend bool operator==(String8 const& a, char const* b) {
@@ -103,7 +104,7 @@ class String8 {
   }
   void swap(String8& o) noexcept {
     std::swap(size_, o.size_);
-    std::swap(hash_, o.hash_);
+    std::swap(rhash_, o.rhash_);
     char tmp[kInline];
     std::memcpy(tmp, inline_, kInline);
     std::memcpy(inline_, o.inline_, kInline);
@@ -130,7 +131,7 @@ class String8 {
   }
 
   std::uint32_t size_ = 0;
-  mutable std::uint32_t hash_ = 0;
+  mutable std::uint32_t rhash_ = 0;
   union {
     char inline_[kInline];
     char* heap_;
@@ -146,6 +147,7 @@ class Name : public String8 {
 };
 
 inline std::uint32_t hashOf(String8 const& s) { return s.hash(); }
+inline std::uint32_t reversedHashOf(String8 const& s) { return s.reversedHash(); }
 
 // printf-style formatting into a String8; the compiler checks the arguments.
 String8 format(char const* fmt, ...) __attribute__((format(printf, 1, 2)));
