@@ -14,14 +14,14 @@ Led::LightSetting const& winningSetting(Led::Config const* config, Qor::String8 
   Led::LightSetting const* result = &offLight;
   if (!config) return *result;
   std::uint32_t best = 0xffffffffu;
-  for (auto it = config->ledSetMap().begin(); it; ++it) {
-    Led::Set const* set = it->value().ptr();
-    if (!set || set->priority() >= best) continue;
+  config->ledSetMap().forEach([&](auto const& entry) {
+    Led::Set const* set = entry.value().ptr();
+    if (!set || set->priority() >= best) return;
     if (Led::LightSetting const* s = set->led(led)) {
       result = s;
       best = set->priority();
     }
-  }
+  });
   return *result;
 }
 

@@ -165,6 +165,21 @@ class HashMap {
     }
   }
 
+  // Calls `fn(entry)` for every entry in iteration order, without the bookkeeping that lets an
+  // iterator survive changes: for read-only walks, where `fn` neither inserts nor erases.
+  template <class Fn>
+  void forEach(Fn&& fn) const {
+    [[maybe_unused]] std::uint64_t const version = version_;
+    for (std::size_t w = 0; w < occupied_.size(); ++w) {
+      for (std::uint64_t bits = occupied_[w]; bits; bits &= bits - 1) {
+        for (HashMapLink* l = buckets_[(w << 6) | std::countr_zero(bits)]; l; l = l->next_) {
+          fn(*static_cast<Entry*>(l));
+          assert(version_ == version && "Qor::HashMap::forEach: the map changed during the walk");
+        }
+      }
+    }
+  }
+
   Iterator begin() const {
     Place at;
     HashMapLink* first = headFrom(0, at);

@@ -70,7 +70,7 @@ void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) {
       out = many.data();
     }
     std::size_t n = 0;
-    for (auto it = map.begin(); it; ++it) out[n++] = it->value()->hwStatus();
+    map.forEach([&](auto const& entry) { out[n++] = entry.value()->hwStatus(); });
     fans = std::span<HwStatus const>(out, n);
   }
   ledSet_->ledIs(led, fanTrayLight(fans));

@@ -43,9 +43,12 @@ std::vector<std::string> inPositionOrder(std::vector<std::string> keys) {
   return keys;
 }
 
+// The iteration order; the read-only walk (forEach) must visit the same entries in it.
 std::vector<std::string> iterationOf(Map const& map) {
-  std::vector<std::string> out;
+  std::vector<std::string> out, walked;
   for (auto it = map.begin(); it; ++it) out.push_back(it->fwkKey().stringValue());
+  map.forEach([&](Slot const& s) { walked.push_back(s.fwkKey().stringValue()); });
+  EXPECT_EQ(walked, out);
   return out;
 }
 
