@@ -163,11 +163,29 @@ void PolicyStateMachine::QorPowerStatusDir::onPowerSupply(Qor::Name name) {
 void PolicyStateMachine::QorPowerStatusDir::onPowerSupplyqorImmediate() {
   if (isMirroring()) resynchronise();
 }
+// An entry may now hold another object with no change to the reactors (filed under a key
+// that is not its name): the card summaries count again from the collection.
 void PolicyStateMachine::QorCardStatusDir::onCardStatus(Qor::Name name) {
+  if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
   if (isMirroring()) resynchronise(name);
 }
 void PolicyStateMachine::QorCardStatusDir::onCardStatusqorImmediate() {
+  if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
   if (isMirroring()) resynchronise();
+}
+// The card summaries are exact only while this reactor hears every change of the collection.
+void PolicyStateMachine::QorCardStatusDir::notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) {
+  if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
+  Reactor::notifierIs(p);
+}
+void PolicyStateMachine::QorCardStatusDir::hasNotificationActiveIs(bool b) {
+  if (b != hasNotificationActive()) {
+    if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
+  }
+  Reactor::hasNotificationActiveIs(b);
+}
+void PolicyStateMachine::QorCardStatusDir::zombieChanged() {
+  if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
 }
 void PolicyStateMachine::QorPhyStatusDir::onStatus(Qor::Name name) {
   if (isMirroring()) resynchronise(name);

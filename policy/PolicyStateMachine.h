@@ -32,6 +32,7 @@
 #include "policy/LedClassIndex.h"
 #include "policy/LumivarTrace.h"
 #include "policy/Reactor.h"
+#include "policy/chassis/CardSummary.h"
 #include "policy/cooling/FanTray.h"
 
 // The generated operations of one input attribute watched by reactor R.
@@ -164,6 +165,10 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void resynchronise(Qor::Name const& key);
     void onCardStatus(Qor::Name name) override;
     void onCardStatusqorImmediate() override;
+    // What it stops or starts hearing of the collection, the card summaries no longer count.
+    void notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) override;
+    void hasNotificationActiveIs(bool b) override;
+    void zombieChanged();
   };
 
   class QorPhyStatusDir
@@ -279,17 +284,27 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void handOff(PolicyStateMachine& owner) { owner.qor_handlePowerStatus(this); }
   };
 
-  // Its aggregates are the line and fabric cards.
+  // Its aggregates are the line and fabric cards. It holds its card's share of the owner's
+  // card summaries: a change of state or type is counted before any handler runs, and whatever
+  // may stop it hearing its card (another card, notification switched, zombie) makes the owner
+  // walk the cards again.
   class QorCardStatus
       : public UnitReactor<QorCardStatus, Hardware::Card::CardStatus::NotifieeConst> {
    public:
-    QorCardStatus(Qor::Ptr<Watched> const& card, PolicyStateMachine* owner)
-        : UnitReactor(card, owner) {
-      handleInitialized();
-    }
+    QorCardStatus(Qor::Ptr<Watched> const& card, PolicyStateMachine* owner);
     void handleState();
     void handleMultiState();
     void handOff(PolicyStateMachine& owner) { owner.qor_handleCardStatus(this); }
+    void onState() override;
+    void onCardType() override;
+    void notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) override;
+    void hasNotificationActiveIs(bool b) override;
+    void zombieChanged();
+    CardSummary::Share& cardShare() { return cardShare_; }
+
+   private:
+    void recount();
+    CardSummary::Share cardShare_;
   };
 
   class QorLedSet2 : public NamedReactor<QorLedSet2, Led::Set::NotifieeConst> {
@@ -422,6 +437,9 @@ class PolicyStateMachine : public Qor::PtrInterface {
     multiPowerSupplyState_ = s;
   }
 
+  // The card summaries counted card by card (read by tests; handleMultiCardLed keeps them).
+  CardSummary const& cardSummary() const { return cardSummary_; }
+
   bool initialised() const { return initialised_; }
   void initialisedIs(bool value);
 
@@ -516,6 +534,8 @@ class PolicyStateMachine : public Qor::PtrInterface {
   ReactorInput<QorMultiPowerSupplyLed> multiPowerSupplyLed_;
   Environment::Power::SupplyStatus::State multiPowerSupplyState_{};
   bool initialised_ = false;
+  // The card summaries counted card by card, used when exact (chassis/MultiLed.cpp).
+  CardSummary cardSummary_;
   ValueCollection<QorDiagsMode, Qor::String8, Hardware::Phy::DiagsMode> diagsMode_;
 
   bool hasNotificationActive_ = false;

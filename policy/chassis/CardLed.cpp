@@ -29,6 +29,49 @@ void PolicyStateMachine::qor_handleCardStatus(Qor::Ptr<QorCardStatus> const& rea
   reactor->doCleanup();
 }
 
+// A new reactor, not yet in the collection, is one the card summaries have not counted.
+PolicyStateMachine::QorCardStatus::QorCardStatus(Qor::Ptr<Watched> const& card,
+                                                 PolicyStateMachine* owner)
+    : UnitReactor(card, owner) {
+  if (owner) owner->cardSummary_.invalidate();
+  handleInitialized();
+}
+
+// Counted first, so that the recomputation the handlers run already sees the change.
+void PolicyStateMachine::QorCardStatus::onState() {
+  recount();
+  UnitReactor::onState();
+}
+
+// The type only matters to the summaries; the next recomputation reads it.
+void PolicyStateMachine::QorCardStatus::onCardType() { recount(); }
+
+void PolicyStateMachine::QorCardStatus::recount() {
+  PolicyStateMachine* sm = policyStateMachine();
+  Watched const* card = notifierPtr();
+  if (sm && card) sm->cardSummary_.change(cardShare_, cardPart(*card));
+}
+
+// Another card, or none: the count of the one watched so far no longer holds.
+void PolicyStateMachine::QorCardStatus::notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) {
+  if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
+  UnitReactor::notifierIs(p);
+}
+
+// While off the reactor misses changes; once on again its count has to be read afresh.
+void PolicyStateMachine::QorCardStatus::hasNotificationActiveIs(bool b) {
+  if (b != hasNotificationActive()) {
+    if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
+  }
+  UnitReactor::hasNotificationActiveIs(b);
+}
+
+// Before the hand-off, whose recomputation must then walk the cards.
+void PolicyStateMachine::QorCardStatus::zombieChanged() {
+  if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
+  UnitReactor::zombieChanged();
+}
+
 void PolicyStateMachine::QorCardStatus::handleState() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;

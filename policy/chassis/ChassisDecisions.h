@@ -3,6 +3,8 @@
 //
 //   if (auto const* s = Lumivar::powerLight(supply->state())) ledSet->ledIs(led, *s);
 //
+//   Lumivar::CardPart part = Lumivar::cardPart(*card);   // what a card adds to the summaries
+//
 //   Lumivar::PowerSummary summary;
 //   for (each supply) summary.take(*supply);
 //   sm.multiPowerSupplyStateIs(summary.value());    // smallest state taking part, or 0
@@ -66,24 +68,36 @@ class PowerSummary {
   SmallestState smallest_;
 };
 
+// What one card brings to the card summaries: its state, to the line-card or the fabric-card
+// summary, or nothing. A card in state 0 or 1 is passed over before its type is read; a card
+// taking part whose type is neither a line card (1) nor a fabric card (2) joins neither summary.
+struct CardPart {
+  enum Kind : std::uint8_t { none, line, fabric };
+  Kind kind = none;
+  Hardware::Card::CardStateValue state = Hardware::Card::cardStateUnknown;
+  bool operator==(CardPart const&) const = default;
+};
+
+inline CardPart cardPart(Hardware::Card::CardStatus const& card) {
+  Hardware::Card::CardStateValue const state = card.state();
+  if (!takesPartInSummary(state)) return {};
+  switch (card.cardType()) {
+    case Hardware::Card::cardTypeLinecard:
+      return {CardPart::line, state};
+    case Hardware::Card::cardTypeFabric:
+      return {CardPart::fabric, state};
+    default:
+      return {};
+  }
+}
+
 // The line-card and fabric-card summaries over the cards given in the collection's order.
-// A card in state 0 or 1 is passed over before its type is read; a card taking part whose
-// type is neither a line card (1) nor a fabric card (2) joins neither summary.
 class CardSummaries {
  public:
-  void take(Hardware::Card::CardStatus const& card) {
-    Hardware::Card::CardStateValue const state = card.state();
-    if (!takesPartInSummary(state)) return;
-    switch (card.cardType()) {
-      case Hardware::Card::cardTypeLinecard:
-        line_.take(static_cast<std::int32_t>(state));
-        break;
-      case Hardware::Card::cardTypeFabric:
-        fabric_.take(static_cast<std::int32_t>(state));
-        break;
-      default:
-        break;
-    }
+  void take(Hardware::Card::CardStatus const& card) { take(cardPart(card)); }
+  void take(CardPart const& part) {
+    if (part.kind == CardPart::line) line_.take(static_cast<std::int32_t>(part.state));
+    if (part.kind == CardPart::fabric) fabric_.take(static_cast<std::int32_t>(part.state));
   }
   Hardware::Card::CardStateValue line() const { return toState(line_); }
   Hardware::Card::CardStateValue fabric() const { return toState(fabric_); }

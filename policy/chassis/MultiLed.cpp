@@ -16,6 +16,16 @@ void store(Led::LightSettingWrapper* wrapper, Led::LightSetting const* setting) 
   keep->lightSettingIs(*setting);
 }
 
+// Whether reactor `r` hears every change of what it watches, for `owner`, before any other
+// code runs: alive, notification on, registered, and its notifier's only notifiee (one
+// registered before it could set off a recomputation before the change is counted).
+template <class R>
+bool hearsFirst(R const& r, PolicyStateMachine const* owner) {
+  auto const* watched = r.notifierPtr();
+  return watched && !r.isZombie() && r.hasNotificationActive() && r.isRegisteredNotifiee() &&
+         r.policyStateMachine() == owner && watched->notifieeCount() == 1;
+}
+
 // Copies the wrapper's setting into an aggregate LED that has an entry.
 void show(Led::Set* set, Qor::Name const& led, Led::LightSettingWrapper const* wrapper) {
   if (!set || !wrapper || !set->ledHas(led)) return;
@@ -40,13 +50,31 @@ void PolicyStateMachine::handleMultiPowerLed() {
 
 void PolicyStateMachine::handleMultiCardLed() {
   LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::handleMultiCardLed()");
-  CardSummaries summaries;
+  Hardware::Card::CardStateValue line = Hardware::Card::cardStateUnknown;
+  Hardware::Card::CardStateValue fabric = Hardware::Card::cardStateUnknown;
   if (Hardware::Card::Status const* cards = cardStatusDir_.notifierPtr()) {
-    for (auto it = cards->cardStatusMap().begin(); it; ++it)
-      if (it->value()) summaries.take(*it->value());
+    auto const& map = cards->cardStatusMap();
+    std::uint64_t const reactorsVersion = cardStatus_.map().version();
+    if (cardSummary_.exactFor(map, reactorsVersion)) {
+      line = cardSummary_.line();
+      fabric = cardSummary_.fabric();
+    } else {
+      // The walk, which also recounts when every card has its one hearing reactor.
+      auto shareOf = [this](Hardware::Card::CardStatus const& card) -> CardSummary::Share* {
+        QorCardStatus* r = cardStatus_.find(card.name());
+        return r && r->watched() == &card && hearsFirst(*r, this) ? &r->cardShare() : nullptr;
+      };
+      CardSummaries const walked =
+          cardSummary_.walk(map, reactorsVersion, cardStatus_.size(),
+                            hearsFirst(*cardStatusDir_.reactor(), this), shareOf);
+      line = walked.line();
+      fabric = walked.fabric();
+    }
+  } else {
+    cardSummary_.invalidate();
   }
-  multiLineCardStateIs(summaries.line());
-  multiFabricCardStateIs(summaries.fabric());
+  multiLineCardStateIs(line);
+  multiFabricCardStateIs(fabric);
   LUMIVAR_TRACE(1, "multiLineCardState is: " << multiLineCardState_);
   LUMIVAR_TRACE(1, "multiFabricCardState is: " << multiFabricCardState_);
   setMultiFabricCardLed();
