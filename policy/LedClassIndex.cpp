@@ -8,7 +8,8 @@
 namespace Lumivar {
 
 bool LedClassIndex::indexes(std::uint16_t devClass) {
-  return std::has_single_bit(devClass) && devClass != devEthernet &&
+  // One bit set, tested without a population count (a library call on a baseline target).
+  return devClass != 0 && (devClass & (devClass - 1)) == 0 && devClass != devEthernet &&
          devClass <= (1u << (kClasses - 1));
 }
 

@@ -20,21 +20,35 @@ bool isThisCell(std::string_view rest) {
 
 }  // namespace
 
+// The prefixes that share a first letter are disjoint ("Fan" and "Fabric", the four "Multi"),
+// so deciding by the first letter first keeps the order's verdict and reads each name once.
 std::uint16_t ledToDevice(Qor::Name const& led) {
   std::string_view const name = led;
-  if (name.starts_with("Ethernet")) return devEthernet;
-  if (name.starts_with("Fan")) return devFan;
-  if (name.starts_with("PowerSupply")) return devPowerSupply;
-  if (name.starts_with("Status")) return devStatus;
-  if (name.starts_with("Active")) {
-    return isThisCell(name.substr(6)) ? devActiveLocal : devActiveRemote;
+  if (name.empty()) return 0;
+  switch (name.front()) {
+    case 'E':
+      return name.starts_with("Ethernet") ? devEthernet : 0;
+    case 'F':
+      if (name.starts_with("Fan")) return devFan;
+      return name.starts_with("Fabric") ? devCard : 0;
+    case 'P':
+      return name.starts_with("PowerSupply") ? devPowerSupply : 0;
+    case 'S':
+      return name.starts_with("Status") ? devStatus : 0;
+    case 'A':
+      if (!name.starts_with("Active")) return 0;
+      return isThisCell(name.substr(6)) ? devActiveLocal : devActiveRemote;
+    case 'L':
+      return name.starts_with("Linecard") ? devCard : 0;
+    case 'M':
+      if (name.starts_with("MultiFan")) return devMultiFan;
+      if (name.starts_with("MultiLineCard")) return devMultiLineCard;
+      if (name.starts_with("MultiFabricCard")) return devMultiFabricCard;
+      if (name.starts_with("MultiPowerSupply")) return devMultiPowerSupply;
+      return 0;
+    default:
+      return 0;
   }
-  if (name.starts_with("Linecard") || name.starts_with("Fabric")) return devCard;
-  if (name.starts_with("MultiFan")) return devMultiFan;
-  if (name.starts_with("MultiLineCard")) return devMultiLineCard;
-  if (name.starts_with("MultiFabricCard")) return devMultiFabricCard;
-  if (name.starts_with("MultiPowerSupply")) return devMultiPowerSupply;
-  return 0;
 }
 
 }  // namespace Lumivar

@@ -39,6 +39,10 @@ TEST(LedToDevice, ClassifiesByTheFirstMatchingPrefix) {
       {"MultiPowerSupply1", devMultiPowerSupply},
       {"Multi", 0},
       {"MultiCard", 0},
+      {"Fa", 0},  // shares its first letter with two prefixes, matches neither
+      {"Fabri", 0},
+      {"Act", 0},
+      {"M", 0},
       {"Beacon", 0},
       {"", 0},
   };
