@@ -10,6 +10,12 @@ namespace Lumivar {
 namespace {
 namespace port {
 
+// The object of a collection entry, or null for no entry or an entry holding none.
+template <class Entry>
+auto const* valueOf(Entry const* entry) {
+  return entry ? entry->value().ptr() : nullptr;
+}
+
 // The port LED evaluation for a name the caller already holds. A port reactor passes the
 // identifier of the interface it watches, so an event builds no string and no identifier;
 // otherwise the identifier is built from the name, once, and only when it is needed.
@@ -26,10 +32,13 @@ void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led, Vemo::IntfId
     // A missing directory counts as a missing interface: the port shows offLight.
     auto const* configs = sm.portConfigDirReactor();
     auto const* statuses = sm.portStatusDirReactor();
-    auto config = configs ? configs->watched()->intfConfig(id) : nullptr;
-    auto status = config && statuses ? statuses->watched()->intfStatus(id) : nullptr;
-    view.hasConfig = bool(config);
-    view.hasStatus = bool(status);
+    // Read in place, without taking references: nothing runs before the view is complete, and
+    // an object's count sits apart from what is read, so a reference would cost a cache line.
+    auto const* config = configs ? valueOf(configs->watched()->intfConfigMap().find(id)) : nullptr;
+    auto const* status =
+        config && statuses ? valueOf(statuses->watched()->intfStatusMap().find(id)) : nullptr;
+    view.hasConfig = config != nullptr;
+    view.hasStatus = status != nullptr;
     if (config) view.enabled = config->enabled();
     if (status) {
       view.linkStatus = status->linkStatus();
