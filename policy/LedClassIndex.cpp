@@ -53,10 +53,11 @@ void LedClassIndex::clear() {
 // In place, so that an iterator walking a class resumes after its position.
 void LedClassIndex::rebuild(Inventory const& inventory) {
   for (auto& m : classes_) m.clear();
-  for (auto it = inventory.ledsMap().begin(); it; ++it) {
-    std::uint16_t const device = ledToDevice(it->fwkKey());
-    if (indexes(device)) classMap(device).insert(new Entry(it->fwkKey()));
-  }
+  // Nothing here changes the inventory, so the walk needs no iterator that survives changes.
+  inventory.ledsMap().forEach([&](auto const& led) {
+    std::uint16_t const device = ledToDevice(led.fwkKey());
+    if (indexes(device)) classMap(device).insert(new Entry(led.fwkKey()));
+  });
   source_ = &inventory;
   version_ = inventory.ledsMap().version();
   cellId_ = Cell::cellId();
