@@ -101,7 +101,13 @@ class QOR_EXPORT NotifieeBase : public PtrInterface {
   // Two flags in the byte of the notifiee's own, free for a derived class: a reactor keeps its
   // state there instead of growing every reactor by a word.
   bool spareFlag(int i) const { return i ? spare1_ : spare0_; }
-  void spareFlagIs(int i, bool b) { (i ? spare1_ : spare0_) = b; }
+  void spareFlagIs(int i, bool b) {
+    if (i) {
+      spare1_ = b;
+    } else {
+      spare0_ = b;
+    }
+  }
   NotifieeTag const* tag_ = &tag;
 
  private:
