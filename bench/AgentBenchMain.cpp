@@ -126,6 +126,7 @@ struct Goal {
 // ports and what a chassis sets up once (fan trays, the aggregates' wrappers, the class index,
 // the status) is shared by 64 LEDs, so per LED it measures the chassis, not the LEDs.
 constexpr unsigned long kChassisScale = 2400;
+bool atChassisScale(std::string const& size) { return std::stoul(size) >= kChassisScale; }
 
 Goal goalOf(std::string const& name) {
   Goal g;
@@ -202,7 +203,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         if (auto const b = perEvent(sweep, size); b && goal.perLed) {
           double const r = *t / *b;
           toSweep << fmt(r) << " ";
-          if (goal.maxRatio && r > *goal.maxRatio && std::stoul(size) >= kChassisScale) ok = false;
+          if (goal.maxRatio && r > *goal.maxRatio && atChassisScale(size)) ok = false;
         }
         if (goal.maxNs && *t > *goal.maxNs) ok = false;
       }
@@ -213,7 +214,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         if (goal.maxGrowth && g > *goal.maxGrowth) ok = false;
       }
       if (goal.maxRatio)
-        goals << "ratio<=" << fmt(*goal.maxRatio) << (goal.perLed ? " (sweep, from 2400) " : " ");
+        goals << "ratio<=" << fmt(*goal.maxRatio)
+              << (goal.perLed ? " (sweep, from " + std::to_string(kChassisScale) + ") " : " ");
       if (goal.maxGrowth) goals << "growth<=" << fmt(*goal.maxGrowth) << " ";
       if (goal.maxNs) goals << "ns<=" << fmt(*goal.maxNs) << " ";
       std::string g = goals.str();
@@ -226,8 +228,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (auto const* mem = find("Memory")) {
       // Judged at chassis scale, as the figures per LED are: at 64 LEDs what every chassis
       // holds once (directories, trays, wrappers) is shared by 32 ports only.
-      os << "\nHeap in use for the whole chassis, bytes per port LED (goal <= 1024 from 2,400 "
-            "LEDs on)\n";
+      os << "\nHeap in use for the whole chassis, bytes per port LED (goal <= 1024 from "
+         << kChassisScale << " LEDs on)\n";
       for (auto const& size : mem->order) {
         auto const& c = mem->bySize.at(size).counters;
         auto const get = [&](char const* k) { return c.count(k) ? c.at(k) : 0.0; };
@@ -237,9 +239,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
                       "initialisation %6.0f)  %s\n",
                       size.c_str(), total, get("platform_per_port_led"),
                       get("reactors_per_port_led"), get("init_per_port_led"),
-                      std::stoul(size) < kChassisScale ? "-"
-                      : total <= 1024                  ? "ok"
-                                                       : "MISSED");
+                      !atChassisScale(size) ? "-"
+                      : total <= 1024       ? "ok"
+                                            : "MISSED");
         os << line;
       }
     }

@@ -166,26 +166,24 @@ void PolicyStateMachine::QorPowerStatusDir::onPowerSupplyqorImmediate() {
 // An entry may now hold another object with no change to the reactors (filed under a key
 // that is not its name): the card summaries count again from the collection.
 void PolicyStateMachine::QorCardStatusDir::onCardStatus(Qor::Name name) {
-  if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
+  forgetCardCounts(policyStateMachine());
   if (isMirroring()) resynchronise(name);
 }
 void PolicyStateMachine::QorCardStatusDir::onCardStatusqorImmediate() {
-  if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
+  forgetCardCounts(policyStateMachine());
   if (isMirroring()) resynchronise();
 }
 // The card summaries are exact only while this reactor hears every change of the collection.
 void PolicyStateMachine::QorCardStatusDir::notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) {
-  if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
+  forgetCardCounts(policyStateMachine());
   Reactor::notifierIs(p);
 }
 void PolicyStateMachine::QorCardStatusDir::hasNotificationActiveIs(bool b) {
-  if (b != hasNotificationActive()) {
-    if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
-  }
+  if (b != hasNotificationActive()) forgetCardCounts(policyStateMachine());
   Reactor::hasNotificationActiveIs(b);
 }
 void PolicyStateMachine::QorCardStatusDir::zombieChanged() {
-  if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
+  forgetCardCounts(policyStateMachine());
 }
 void PolicyStateMachine::QorPhyStatusDir::onStatus(Qor::Name name) {
   if (isMirroring()) resynchronise(name);

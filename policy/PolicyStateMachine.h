@@ -536,6 +536,11 @@ class PolicyStateMachine : public Qor::PtrInterface {
   bool initialised_ = false;
   // The card summaries counted card by card, used when exact (chassis/MultiLed.cpp).
   CardSummary cardSummary_;
+  // Whatever may stop a card reactor, or the collection's, hearing first: the next
+  // recomputation walks the cards and counts them again.
+  static void forgetCardCounts(PolicyStateMachine* sm) {
+    if (sm) sm->cardSummary_.invalidate();
+  }
   ValueCollection<QorDiagsMode, Qor::String8, Hardware::Phy::DiagsMode> diagsMode_;
 
   bool hasNotificationActive_ = false;

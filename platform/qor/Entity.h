@@ -40,7 +40,8 @@ class Slot : public PtrInterface, public HashMapLink {
 // port's entry is a pointer, not a second copy of the port's name. An entry that holds null,
 // or an object filed under another key, keeps a key of its own.
 //
-//   using Map = Qor::HashMap<Qor::RefSlot<Name, Entity, EntityName>, Name>;
+//   struct ByName { static Name const& of(Entity const& e) { return e.name(); } };
+//   using Map = Qor::HashMap<Qor::RefSlot<Name, Entity, ByName>, Name>;
 //   map.insert(Map::EntryType::make(led->name(), led));   // no key copied
 //
 // Contract: make() picks the form; valueIs(v) requires holds(v) (the key stays the same while

@@ -18,7 +18,8 @@
 // Contract:
 // - Entry derives from Qor::PtrInterface and Qor::HashMapLink and has `fwkKey()` returning a
 //   Key (or a reference to one) that stays the same while the entry is in the map. An entry is
-//   in at most one map at a time. Key has ==, < and an ADL `hashOf(Key) -> uint32_t`.
+//   in at most one map at a time. Key has ==, < and an ADL `hashOf(Key) -> uint32_t`
+//   (or `reversedHashOf(Key)`, the hash already bit-reversed, when the key caches it).
 // - The map holds a reference to each entry. `insert` with the key of an existing entry
 //   replaces that entry in place.
 // - Every insertion, replacement and deletion bumps the modification counter (`version()`).

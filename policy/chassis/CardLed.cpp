@@ -33,7 +33,7 @@ void PolicyStateMachine::qor_handleCardStatus(Qor::Ptr<QorCardStatus> const& rea
 PolicyStateMachine::QorCardStatus::QorCardStatus(Qor::Ptr<Watched> const& card,
                                                  PolicyStateMachine* owner)
     : UnitReactor(card, owner) {
-  if (owner) owner->cardSummary_.invalidate();
+  forgetCardCounts(owner);
   handleInitialized();
 }
 
@@ -54,21 +54,19 @@ void PolicyStateMachine::QorCardStatus::recount() {
 
 // Another card, or none: the count of the one watched so far no longer holds.
 void PolicyStateMachine::QorCardStatus::notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) {
-  if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
+  forgetCardCounts(policyStateMachine());
   UnitReactor::notifierIs(p);
 }
 
 // While off the reactor misses changes; once on again its count has to be read afresh.
 void PolicyStateMachine::QorCardStatus::hasNotificationActiveIs(bool b) {
-  if (b != hasNotificationActive()) {
-    if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
-  }
+  if (b != hasNotificationActive()) forgetCardCounts(policyStateMachine());
   UnitReactor::hasNotificationActiveIs(b);
 }
 
 // Before the hand-off, whose recomputation must then walk the cards.
 void PolicyStateMachine::QorCardStatus::zombieChanged() {
-  if (PolicyStateMachine* sm = policyStateMachine()) sm->cardSummary_.invalidate();
+  forgetCardCounts(policyStateMachine());
   UnitReactor::zombieChanged();
 }
 

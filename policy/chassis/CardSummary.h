@@ -55,8 +55,7 @@ class CardSummary {
   };
 
   bool exactFor(CardMap const& map, std::uint64_t reactorsVersion) const {
-    return exact_ && outside_ == 0 && map_ == &map && version_ == map.version() &&
-           reactorsVersion_ == reactorsVersion;
+    return outside_ == 0 && countsHold(map, reactorsVersion);
   }
   Hardware::Card::CardStateValue line() const { return smallest(counts_[0]); }
   Hardware::Card::CardStateValue fabric() const { return smallest(counts_[1]); }
@@ -83,6 +82,11 @@ class CardSummary {
   static constexpr std::uint32_t kHighest = Hardware::Card::cardStateOk;
   using Counts = std::uint32_t[kHighest - kLowest + 1];
 
+  // Whether the last rebuild counted `map` and nothing has changed unheard since.
+  bool countsHold(CardMap const& map, std::uint64_t reactorsVersion) const {
+    return exact_ && map_ == &map && version_ == map.version() &&
+           reactorsVersion_ == reactorsVersion;
+  }
   static Hardware::Card::CardStateValue smallest(Counts const& counts);
   void count(CardPart const& part, int delta);
   void restart();
@@ -100,8 +104,7 @@ template <class ShareOf>
 CardSummaries CardSummary::walk(CardMap const& map, std::uint64_t reactorsVersion,
                                 std::size_t reactorCount, bool heard, ShareOf&& shareOf) {
   // Exact counts that only cannot say a state outside 2 to 5 need no rebuild.
-  bool const rebuild =
-      !(exact_ && map_ == &map && version_ == map.version() && reactorsVersion_ == reactorsVersion);
+  bool const rebuild = !countsHold(map, reactorsVersion);
   if (rebuild) restart();
   bool complete = rebuild && heard;
   std::size_t counted = 0;
