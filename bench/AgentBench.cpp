@@ -244,7 +244,7 @@ void Memory(benchmark::State& state) {
   state.counters["init_per_port_led"] = init / ports;
   state.counters["leds"] = static_cast<double>(shape.leds());
 }
-BENCHMARK(Memory)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Memory)->Apply(sizes)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace Lumivar::Bench

@@ -160,14 +160,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string const family = r.run_name.function_name;
       std::string const size = r.run_name.args;
       Figures& f = figures_[family];
-      if (std::find(f.order.begin(), f.order.end(), size) == f.order.end()) f.order.push_back(size);
+      if (std::find(f.order.begin(), f.order.end(), size) == f.order.end()) {
+        // Interleaved repetitions arrive in any order; the table reads smallest size first.
+        f.order.push_back(size);
+        std::sort(f.order.begin(), f.order.end(),
+                  [](auto const& a, auto const& b) { return std::stoul(a) < std::stoul(b); });
+      }
       Entry& e = f.bySize[size];
       if (e.median && !median) continue;
       e.median = median;
       e.counters.clear();
       for (auto const& [k, c] : r.counters) e.counters[k] = c.value;
-      if (std::find(families_.begin(), families_.end(), family) == families_.end())
+      if (std::find(families_.begin(), families_.end(), family) == families_.end()) {
         families_.push_back(family);
+        std::stable_sort(families_.begin(), families_.end(),
+                         [](auto const& a, auto const& b) { return tableRank(a) < tableRank(b); });
+      }
     }
   }
 
@@ -275,6 +283,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return it == figures_.end() ? nullptr : &it->second;
   }
 
+  // The table's row order, whatever order the runs arrived in; others follow, as they came.
+  static std::size_t tableRank(std::string const& family) {
+    static std::vector<std::string> const rows = {
+        "BaselineNaive", "BaselineHashOnce",   "BaselineHashOnceSweep",
+        "LinkFlap",      "PortEnable",         "PhyDiags",
+        "FanHwStatus",   "SupplyState",        "CardState",
+        "Thermostat",    "RedundancyMode",     "SetPriority",
+        "BeaconSet",     "InventoryAddRemove", "LineCardInsert",
+        "Init",          "TraceDisabled",      "Memory"};
+    return static_cast<std::size_t>(std::find(rows.begin(), rows.end(), family) - rows.begin());
+  }
+
   static std::string fmt(double v) {
     char b[32];
     if (v >= 100) {
@@ -294,6 +314,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // By default every figure is the median of nine repetitions, interleaved at random with the
+  // repetitions of every other benchmark, so that the figures a ratio divides were taken under
+  // the same conditions of a shared machine. Flags given on the command line come later and
+  // win.
+  static char repetitions[] = "--benchmark_repetitions=9";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char minTime[] = "--benchmark_min_time=0.1";
+  static char aggregates[] = "--benchmark_display_aggregates_only=true";
+  std::vector<char*> args{argv[0], repetitions, interleave, minTime, aggregates};
+  args.insert(args.end(), argv + 1, argv + argc);
+  args.push_back(nullptr);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // Every figure is taken with tracing off, whatever the environment asked for.
