@@ -24,6 +24,10 @@ class IntfId {
 
   friend bool operator==(IntfId const& a, IntfId const& b) { return a.name_ == b.name_; }
   friend auto operator<=>(IntfId const& a, IntfId const& b) { return a.name_ <=> b.name_; }
+  // An identifier compares with a name as with the identifier of that name, so a collection
+  // keyed by identifiers can be searched by name without building one.
+  friend bool operator==(IntfId const& a, Qor::String8 const& b) { return a.name_ == b; }
+  friend auto operator<=>(IntfId const& a, Qor::String8 const& b) { return a.name_ <=> b; }
   friend std::ostream& operator<<(std::ostream& os, IntfId const& id) {
     return os << (id.empty() ? "<empty>" : id.name_.stringValue());
   }

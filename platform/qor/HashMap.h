@@ -31,6 +31,7 @@
 
 #include <bit>
 #include <cassert>
+#include <concepts>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -104,6 +105,15 @@ class HashMap {
   Entry* find(Base const& key) const {
     return findHashed(key, reversedHash(key));
   }
+
+  // The same with a probe of another type that hashes and compares as the keys do (a name for
+  // interface identifiers): no Key is built for the look-up.
+  template <class Probe>
+  requires(!std::is_base_of_v<Probe, Key>) && requires(Probe const& p, Key const& k) {
+    { k == p } -> std::convertible_to<bool>;
+    { p < k } -> std::convertible_to<bool>;
+  }
+  Entry* findBy(Probe const& probe) const { return findHashed(probe, reversedHash(probe)); }
 
   // Inserts `entry`, replacing any entry with the same key; returns the replaced one.
   Ptr<Entry> insert(Ptr<Entry> entry) {

@@ -1,5 +1,3 @@
-#include <optional>
-
 #include "policy/LumivarTrace.h"
 #include "policy/Palette.h"
 #include "policy/PolicyStateMachine.h"
@@ -16,10 +14,9 @@ auto const* valueOf(Entry const* entry) {
   return entry ? entry->value().ptr() : nullptr;
 }
 
-// The port LED evaluation for a name the caller already holds. A port reactor passes the
-// identifier of the interface it watches, so an event builds no string and no identifier;
-// otherwise the identifier is built from the name, once, and only when it is needed.
-void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led, Vemo::IntfId const* known) {
+// The port LED evaluation. The interface collections are searched by the LED's name, which is
+// the interface's, so neither an event nor a rescan builds an identifier for it.
+void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led) {
   LUMIVAR_TRACE(9, "handlePortLed " << led);
   Led::Set* set = sm.ledSet().ptr();
   if (!set || !set->ledHas(led)) return;
@@ -27,16 +24,15 @@ void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led, Vemo::IntfId
   PortView view;
   if (auto const* mode = sm.diagsMode(led)) view.diagsMode = *mode;
   if (view.diagsMode == Hardware::Phy::diagsModeNone) {
-    std::optional<Vemo::IntfId> built;
-    Vemo::IntfId const& id = known ? *known : built.emplace(led);
     // A missing directory counts as a missing interface: the port shows offLight.
     auto const* configs = sm.portConfigDirReactor();
     auto const* statuses = sm.portStatusDirReactor();
     // Read in place, without taking references: nothing runs before the view is complete, and
     // an object's count sits apart from what is read, so a reference would cost a cache line.
-    auto const* config = configs ? valueOf(configs->watched()->intfConfigMap().find(id)) : nullptr;
+    auto const* config =
+        configs ? valueOf(configs->watched()->intfConfigMap().findBy(led)) : nullptr;
     auto const* status =
-        config && statuses ? valueOf(statuses->watched()->intfStatusMap().find(id)) : nullptr;
+        config && statuses ? valueOf(statuses->watched()->intfStatusMap().findBy(led)) : nullptr;
     view.hasConfig = config != nullptr;
     view.hasStatus = status != nullptr;
     if (config) view.enabled = config->enabled();
@@ -51,9 +47,7 @@ void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led, Vemo::IntfId
 }  // namespace port
 }  // namespace
 
-void PolicyStateMachine::handlePortLed(Qor::Name const& led) {
-  port::handlePortLed(*this, led, nullptr);
-}
+void PolicyStateMachine::handlePortLed(Qor::Name const& led) { port::handlePortLed(*this, led); }
 
 void PolicyStateMachine::QorPortStatus::handleLinkStatus() {
   PolicyStateMachine* sm = policyStateMachine();
@@ -62,7 +56,7 @@ void PolicyStateMachine::QorPortStatus::handleLinkStatus() {
   Qor::Ptr<Watched> status = watched();
   if (!status) return;
   LUMIVAR_TRACE(9, "handleLinkStatus " << status->intfId());
-  port::handlePortLed(*sm, status->intfId().stringValue(), &status->intfId());
+  port::handlePortLed(*sm, status->intfId().stringValue());
 }
 
 void PolicyStateMachine::QorPortConfig::handlePortEnabled() {
@@ -71,7 +65,7 @@ void PolicyStateMachine::QorPortConfig::handlePortEnabled() {
   Qor::Ptr<Watched> config = watched();
   if (!config) return;
   LUMIVAR_TRACE(9, "handlePortEnabled " << config->intfId() << " " << config->enabled());
-  port::handlePortLed(*sm, config->intfId().stringValue(), &config->intfId());
+  port::handlePortLed(*sm, config->intfId().stringValue());
 }
 
 // A PHY is matched to its port only through the interface it refers to, never by its own
@@ -86,7 +80,7 @@ void PolicyStateMachine::QorPhyStatus::handleDiagsMode() {
   if (!intf) return;
   Qor::String8 const& key = intf->intfId().stringValue();
   sm->diagsModeIs(key, phy->diagsMode());
-  port::handlePortLed(*sm, key, &intf->intfId());
+  port::handlePortLed(*sm, key);
 }
 
 }  // namespace Lumivar

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/model/IntfId.h"
 #include "platform/qor/Entity.h"
 #include "platform/qor/HashMap.h"
 
@@ -26,6 +27,29 @@ TEST(HashMapBaseKey, StringFindsWhatTheNameFinds) {
     }
   }
   EXPECT_NE(map.find("Ethernet7"), nullptr);  // a literal still becomes a Name
+}
+
+// A map keyed by interface identifiers is searched by name with findBy, and finds what the
+// identifier of that name finds: short names, names kept on the heap, and absent ones.
+TEST(HashMapBaseKey, NameFindsWhatTheIdentifierFinds) {
+  using Slot = Qor::Slot<Vemo::IntfId, int>;
+  Qor::HashMap<Slot, Vemo::IntfId> map;
+  auto const nameOf = [](int i) {
+    return "Ethernet" + std::to_string(i) + "/" + std::to_string(i % 37) + "/1";
+  };
+  for (int i = 0; i < 300; ++i) map.insert(new Slot(Vemo::IntfId(Qor::String8(nameOf(i))), i));
+  for (int i = 0; i < 330; ++i) {
+    Qor::String8 const name(nameOf(i));
+    SCOPED_TRACE(nameOf(i));
+    Slot* byId = map.find(Vemo::IntfId(name));
+    Slot* byName = map.findBy(name);
+    EXPECT_EQ(byName, byId);
+    EXPECT_EQ(byName != nullptr, i < 300);
+    if (byName) {
+      EXPECT_EQ(byName->value(), i);
+    }
+  }
+  EXPECT_EQ(map.findBy(Qor::String8("")), nullptr);
 }
 
 }  // namespace
