@@ -27,6 +27,9 @@
 //   entry after the remembered (hash, key), so an iterator survives the deletion of its own
 //   entry and any insertion or deletion elsewhere, without visiting an entry twice.
 //   An iterator that outlives its map keeps its entry and ends at its next step.
+// - The cache hints (`prefetch`, `forEachWithHash`, `Iterator::prefetchAhead`) change nothing
+//   and are safe on any map: they are for walks that look entries up in other maps by the hash
+//   of the entry they stand on, where each look-up would otherwise wait for memory in turn.
 #pragma once
 
 #include <bit>
@@ -38,6 +41,7 @@
 #include <vector>
 
 #include "platform/qor/Hash.h"
+#include "platform/qor/Prefetch.h"
 #include "platform/qor/Ptr.h"
 
 namespace Qor {
@@ -63,6 +67,8 @@ std::uint32_t reversedHash(K const& key) {
 class HashMapLink {
  public:
   bool isInHashMap() const { return linked_; }
+  // The bit-reversed hash of the entry's key, as its map placed it; valid while in a map.
+  std::uint32_t reversedHash() const { return rhash_; }
 
  private:
   template <class E, class K>
@@ -114,6 +120,22 @@ class HashMap {
     { p < k } -> std::convertible_to<bool>;
   }
   Entry* findBy(Probe const& probe) const { return findHashed(probe, reversedHash(probe)); }
+
+  // Asks the cache for the first entry of the chain that a look-up of a key with bit-reversed
+  // hash `rh` searches.
+  void prefetch(std::uint32_t rh) const {
+    if (buckets_.empty()) return;
+    if (HashMapLink const* head = buckets_[index(rh)]) Qor::prefetch(head);
+  }
+  // Calls `fn(entry)` for every entry whose key has bit-reversed hash `rh`, without comparing
+  // keys: the entries a look-up of such a key would compare, for a caller to ask the cache for
+  // what they point to. `fn` must not change the map.
+  template <class Fn>
+  void forEachWithHash(std::uint32_t rh, Fn&& fn) const {
+    if (buckets_.empty()) return;
+    for (HashMapLink const* l = buckets_[index(rh)]; l && l->rhash_ <= rh; l = l->next_)
+      if (l->rhash_ == rh) fn(*static_cast<Entry const*>(l));
+  }
 
   // Inserts `entry`, replacing any entry with the same key; returns the replaced one.
   Ptr<Entry> insert(Ptr<Entry> entry) {
@@ -240,6 +262,15 @@ class HashMap {
     Ptr<Entry> entry() const { return entry_; }
     explicit operator bool() const { return entry_ != nullptr; }
     bool operator!=(End) const { return entry_ != nullptr; }
+
+    // Asks the cache for the first entry of the bucket `buckets` buckets after this iterator's:
+    // what a walk reaches a little later, found without following the chains in between.
+    void prefetchAhead(std::size_t buckets) const {
+      if (!map_ || !entry_) return;
+      std::size_t const b = map_->index(static_cast<HashMapLink const*>(entry_)->rhash_) + buckets;
+      if (b >= map_->buckets_.size()) return;
+      if (HashMapLink const* head = map_->buckets_[b]) Qor::prefetch(head);
+    }
 
     Iterator& operator++() {
       Entry* const cur = entry_;

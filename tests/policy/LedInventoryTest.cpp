@@ -279,67 +279,94 @@ TEST(LedInventory, WithoutASystemSetNothingIsWritten) {
 }
 
 // The scans go on correctly while the inventory and the set change behind and ahead of them.
+// Walks over an inventory this large run a few LEDs ahead of themselves with cache hints; the
+// LEDs deleted under a walk include the ones the look-ahead already stands on or has queued.
+constexpr int kLargeInventory = 9000;
+
+struct WalkCase {
+  char const* name;
+  int leds;
+  std::uint16_t mask;  // the rescan's: one class walks the class index, more the inventory
+};
+WalkCase const kWalks[] = {
+    {"one class", 8, Lumivar::devStatus},
+    {"every class", 8, Lumivar::devAll},
+    {"every class, large inventory", kLargeInventory, Lumivar::devAll},
+};
+
+// LEDs of `order` after position `from`: the next one, a few on, and (in a large inventory)
+// those the look-ahead has queued or stands on.
+std::set<std::string> aheadOf(std::vector<std::string> const& order, std::size_t from) {
+  std::set<std::string> out;
+  for (std::size_t d : {3u, 8u, 9u, 10u, 40u})
+    if (from + d < order.size()) out.insert(order[from + d]);
+  return out;
+}
+
 TEST(LedInventory, RescanSurvivesTheInventoryChangingUnderIt) {
-  Chassis c;
-  for (int i = 1; i <= 8; ++i) c.led("Status" + std::to_string(i));
-  c.start();
-  auto order = inventoryOrder(c);
-  ASSERT_EQ(order.size(), 8u);
-  std::string const self = order[1], ahead = order[4], behind = order[0];
+  for (WalkCase const& walk : kWalks) {
+    SCOPED_TRACE(walk.name);
+    Chassis c;
+    for (int i = 1; i <= walk.leds; ++i) c.led("Status" + std::to_string(i));
+    c.start();
+    auto const order = inventoryOrder(c);
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(walk.leds));
+    std::string const self = order[1], behind = order[0];
+    std::set<std::string> const ahead = aheadOf(order, 1);
+    std::string const added = "Status" + std::to_string(walk.leds + 1);
 
-  Qor::TraceCapture trace("Lumivar");
-  bool done = false;
-  TraceProbe probe("handleLedHwConfig " + self, [&] {
-    if (done) return;
-    done = true;
-    c.ledDel(self);
-    c.ledDel(ahead);
-    c.ledDel(behind);
-    c.led("Status9");
-  });
-  c.sm->doRescanLeds(Lumivar::devStatus);
+    Qor::TraceCapture trace("Lumivar");
+    bool done = false;
+    TraceProbe probe("handleLedHwConfig " + self, [&] {
+      if (done) return;
+      done = true;
+      c.ledDel(self);
+      for (auto const& led : ahead) c.ledDel(led);
+      c.ledDel(behind);
+      c.led(added);
+    });
+    c.sm->doRescanLeds(walk.mask);
 
-  auto seen = added(trace);
-  EXPECT_EQ(seen.count(self), 0u);
-  EXPECT_EQ(seen.count(ahead), 0u);
-  EXPECT_EQ(seen[behind], 1);
-  for (std::size_t i = 2; i < order.size(); ++i) {
-    if (order[i] != ahead) {
-      EXPECT_EQ(seen[order[i]], 1) << order[i];
+    auto seen = ::added(trace);
+    EXPECT_EQ(seen.count(self), 0u);
+    EXPECT_EQ(seen[behind], 1);
+    for (std::size_t i = 2; i < order.size(); ++i) {
+      EXPECT_EQ(seen[order[i]], ahead.count(order[i]) ? 0 : 1) << order[i];
     }
+    EXPECT_GE(seen[added], 1);
+    expectEntriesFollowInventory(c);
   }
-  EXPECT_GE(seen["Status9"], 1);
-  expectEntriesFollowInventory(c);
 }
 
 TEST(LedInventory, SetScanSurvivesEntriesDeletedAndAddedUnderIt) {
-  Chassis c;
-  for (int i = 1; i <= 8; ++i) c.led("Status" + std::to_string(i));
-  c.start();
-  auto order = entryOrder(c);
-  ASSERT_EQ(order.size(), 8u);
-  std::string const self = order[2], ahead = order[5];
+  for (int leds : {8, kLargeInventory}) {
+    SCOPED_TRACE(std::to_string(leds) + " LEDs");
+    Chassis c;
+    for (int i = 1; i <= leds; ++i) c.led("Status" + std::to_string(i));
+    c.start();
+    auto const order = entryOrder(c);
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(leds));
+    std::string const self = order[2];
+    std::set<std::string> const ahead = aheadOf(order, 2);
 
-  Qor::TraceCapture trace("Lumivar");
-  bool done = false;
-  TraceProbe probe("handleLedHwConfig " + self, [&] {
-    if (done) return;
-    done = true;
-    c.ledDel(ahead);  // its entry goes at once
-    c.led("Status9");
-    c.led("Status10");
-  });
-  c.sm->handleLedHwConfig();
+    Qor::TraceCapture trace("Lumivar");
+    bool done = false;
+    TraceProbe probe("handleLedHwConfig " + self, [&] {
+      if (done) return;
+      done = true;
+      for (auto const& led : ahead) c.ledDel(led);  // their entries go at once
+      c.led("Status" + std::to_string(leds + 1));
+      c.led("Status" + std::to_string(leds + 2));
+    });
+    c.sm->handleLedHwConfig();
 
-  auto seen = added(trace);
-  EXPECT_EQ(seen.count(ahead), 0u);
-  for (auto const& led : order) {
-    if (led != ahead) {
-      EXPECT_EQ(seen[led], 1) << led;
+    auto seen = added(trace);
+    for (auto const& led : order) {
+      EXPECT_EQ(seen[led], ahead.count(led) ? 0 : 1) << led;
     }
+    expectEntriesFollowInventory(c);
+    EXPECT_EQ(c.system->ledCount(), order.size() - ahead.size() + 2);
   }
-  expectEntriesFollowInventory(c);
-  EXPECT_EQ(c.system->ledCount(), 9u);
 }
 
 }  // namespace

@@ -149,6 +149,43 @@ TEST(HashMapOrder, EqualHashesInAscendingKeyOrder) {
   }
 }
 
+// The cache hints: forEachWithHash hands over exactly the entries of one hash, whatever their
+// keys; the prefetches stay inside the table wherever they are asked from and change nothing.
+TEST(HashMapHints, EntriesOfAHashAndPrefetchesWithinTheTable) {
+  using ChosenMap = Qor::HashMap<ChosenEntry, ChosenKey>;
+  auto key = [](std::uint32_t rh, char const* text) {
+    return ChosenKey{Qor::bitReverse(rh), text};
+  };
+  auto withHash = [](ChosenMap const& map, std::uint32_t rh) {
+    std::vector<std::string> out;
+    map.forEachWithHash(rh, [&](ChosenEntry const& e) { out.push_back(e.key.text); });
+    return out;
+  };
+
+  ChosenMap map;
+  EXPECT_TRUE(withHash(map, 2).empty());  // no table yet
+  map.prefetch(2);
+  for (auto const& k : {key(3, "z"), key(2, "q"), key(1, "b"), key(2, "a"), key(0xffffffffu, "x")})
+    map.insert(new ChosenEntry(k));
+  std::uint64_t const version = map.version();
+
+  EXPECT_EQ(withHash(map, 2), (std::vector<std::string>{"a", "q"}));
+  EXPECT_EQ(withHash(map, 3), (std::vector<std::string>{"z"}));
+  EXPECT_EQ(withHash(map, 0xffffffffu), (std::vector<std::string>{"x"}));
+  EXPECT_TRUE(withHash(map, 4).empty());  // a hash no key has
+  for (auto it = map.begin(); it; ++it) {
+    EXPECT_EQ(it->reversedHash(), Qor::bitReverse(it->key.hash)) << it->key.text;
+    // From the last bucket too, and far past the end of the table.
+    for (std::size_t ahead : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{1} << 40})
+      it.prefetchAhead(ahead);
+  }
+  for (std::uint32_t rh : {0u, 2u, 0x80000000u, 0xffffffffu}) map.prefetch(rh);
+  ChosenMap::Iterator ended;
+  ended.prefetchAhead(1);
+  EXPECT_EQ(map.version(), version);
+  EXPECT_EQ(map.size(), 5u);
+}
+
 // An entry that counts its instances, to see who keeps entries alive.
 struct Tracked : Qor::PtrInterface, Qor::HashMapLink {
   explicit Tracked(Name k, int v = 0) : key(std::move(k)), value(v) { ++alive; }
