@@ -20,14 +20,14 @@
 //   then;
 // - kBucketsAhead buckets ahead of the cursor: the walked collection's own entries, so that
 //   running ahead does not wait for them either.
-// A walk over fewer than kFromLeds entries runs without hints: its chassis stays in the cache
-// between walks, and the hints (about 280 instructions per LED and walk) would cost more than they
-// save.
+// A walk over fewer than kFromLeds entries runs without hints: a chassis that small mostly stays
+// in the cache between walks (measured against a 16 MiB last-level cache), and the hints, about
+// 280 instructions per LED and walk, would cost more than they save.
 //
-// Contract: hints only. Nothing is read through them and nothing is changed, so the walk visits
-// exactly what it would visit without them, in the same order. The cursor is the collection's own
-// iterator, which survives handlers adding and deleting entries; it keeps the entry it stands on
-// alive until its next step, as the walk's own iterator does.
+// Contract: hints only. They read entries to find addresses, but decide nothing and change
+// nothing, so the walk visits exactly what it would visit without them, in the same order. The
+// cursor is the collection's own iterator, which survives handlers adding and deleting entries; it
+// keeps the entry it stands on alive until its next step, as the walk's own iterator does.
 #pragma once
 
 #include <cstddef>
