@@ -55,7 +55,7 @@ class LedWalkAhead {
     if (walked.size() < walkahead::kFromLeds) return;
     ahead_ = walked.begin();
     while (queued_ < kQueue && ahead_) queueAhead();
-    warmObjects();
+    for (int i = 0; i < walkahead::kObjectsAhead && i < queued_; ++i) warmObjectsAt(i);
   }
 
   // The walk reaches the first queued LED: it leaves the queue, and the cursor's LED joins it.
@@ -63,9 +63,10 @@ class LedWalkAhead {
     if (queued_ == 0) return;
     first_ = (first_ + 1) % kQueue;
     --queued_;
-    if (objectsAsked_ > 0) --objectsAsked_;
     if (ahead_) queueAhead();
-    warmObjects();
+    // The first kObjectsAhead queued LEDs have their objects asked for: the one that has just
+    // moved into that window gets them now.
+    if (queued_ >= walkahead::kObjectsAhead) warmObjectsAt(walkahead::kObjectsAhead - 1);
   }
 
  private:
@@ -79,19 +80,15 @@ class LedWalkAhead {
     ++queued_;
     ++ahead_;
   }
-  void warmObjects() {
-    for (; objectsAsked_ < walkahead::kObjectsAhead && objectsAsked_ < queued_; ++objectsAsked_)
-      walkahead::warmObjects(sm_, queue_[(first_ + objectsAsked_) % kQueue]);
-  }
+  void warmObjectsAt(int i) { walkahead::warmObjects(sm_, queue_[(first_ + i) % kQueue]); }
 
   PolicyStateMachine const& sm_;
   typename Map::Iterator ahead_;  // the next LED to queue
   // The hashes of the queued LEDs, from the one the walk reaches next on: the entries of each
-  // were asked for, the objects of the first objectsAsked_.
+  // were asked for, the objects of the first kObjectsAhead.
   std::uint32_t queue_[kQueue] = {};
   int first_ = 0;
   int queued_ = 0;
-  int objectsAsked_ = 0;
 };
 
 }  // namespace Lumivar

@@ -123,10 +123,7 @@ class HashMap {
 
   // Asks the cache for the first entry of the chain that a look-up of a key with bit-reversed
   // hash `rh` searches.
-  void prefetch(std::uint32_t rh) const {
-    if (buckets_.empty()) return;
-    if (HashMapLink const* head = buckets_[index(rh)]) Qor::prefetch(head);
-  }
+  void prefetch(std::uint32_t rh) const { prefetchBucket(index(rh)); }
   // Calls `fn(entry)` for every entry whose key has bit-reversed hash `rh`, without comparing
   // keys: the entries a look-up of such a key would compare, for a caller to ask the cache for
   // what they point to. `fn` must not change the map.
@@ -266,10 +263,9 @@ class HashMap {
     // Asks the cache for the first entry of the bucket `buckets` buckets after this iterator's:
     // what a walk reaches a little later, found without following the chains in between.
     void prefetchAhead(std::size_t buckets) const {
-      if (!map_ || !entry_) return;
-      std::size_t const b = map_->index(static_cast<HashMapLink const*>(entry_)->rhash_) + buckets;
-      if (b >= map_->buckets_.size()) return;
-      if (HashMapLink const* head = map_->buckets_[b]) Qor::prefetch(head);
+      if (map_ && entry_)
+        map_->prefetchBucket(map_->index(static_cast<HashMapLink const*>(entry_)->rhash_) +
+                             buckets);
     }
 
     Iterator& operator++() {
@@ -377,6 +373,12 @@ class HashMap {
   void pin(HashMapLink* l) const {
     for (Iterator* it = iterators_; it; it = it->nextIterator_)
       if (it->entry_ == static_cast<Entry*>(l)) it->pin();
+  }
+
+  // The hint behind prefetch and prefetchAhead: the head of bucket `b`, when there is one.
+  void prefetchBucket(std::size_t b) const {
+    if (b >= buckets_.size()) return;
+    if (HashMapLink const* head = buckets_[b]) Qor::prefetch(head);
   }
 
   // Widened first, so that the empty table's shift of 32 gives bucket 0 without a test.
