@@ -8,10 +8,13 @@
 #include <sstream>
 
 #include "platform/qor/ObjectText.h"
+#include "tests/sim/ParseError.h"
 #include "tools/sim/Simulator.h"
 
 namespace Lumivar::Sim {
 namespace {
+
+using Test::parseError;
 
 TEST(SimIntrospect, ParsesEveryShape) {
   struct Case {
@@ -69,12 +72,7 @@ TEST(SimIntrospect, BadLinesSayWhatIsWrong) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.line);
-    try {
-      parseLine(c.line);
-      ADD_FAILURE() << "no error";
-    } catch (ScriptError const& e) {
-      EXPECT_STREQ(e.what(), c.error);
-    }
+    EXPECT_EQ(parseError(c.line), c.error);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "tests/sim/ParseError.h"
 #include "tools/sim/Render.h"
 #include "tools/sim/Script.h"
 #include "tools/sim/Show.h"
@@ -12,14 +13,7 @@
 namespace Lumivar::Sim {
 namespace {
 
-std::string parseError(std::string const& line) {
-  try {
-    parseLine(line);
-  } catch (ScriptError const& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using Test::parseError;
 
 TEST(SimScriptEdges, NumbersJustOutsideTheirRange) {
   struct Case {

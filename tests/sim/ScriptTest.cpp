@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "policy/Palette.h"
+#include "tests/sim/ParseError.h"
 
 namespace Lumivar::Sim {
 namespace {
+
+using Test::parseError;
 
 TEST(SimScript, BlankAndCommentLinesAreNothing) {
   for (auto const* line : {"", "   ", "\t", "# a comment", "   # indented comment", "\r"}) {
@@ -138,12 +141,7 @@ TEST(SimScript, BadLinesSayWhatIsWrong) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.line);
-    try {
-      parseLine(c.line);
-      ADD_FAILURE() << "no error";
-    } catch (ScriptError const& e) {
-      EXPECT_STREQ(e.what(), c.error);
-    }
+    EXPECT_EQ(parseError(c.line), c.error);
   }
 }
 
