@@ -8,6 +8,19 @@ macro(lumivar_require_package name debian)
   endif()
 endmacro()
 
+# lumivar_require_pkgconfig(<prefix> <pkg-config module> <Debian package>): the same for a
+# library found through pkg-config; makes the imported target PkgConfig::<prefix>.
+macro(lumivar_require_pkgconfig prefix module debian)
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(${prefix} QUIET IMPORTED_TARGET ${module})
+  endif()
+  if(NOT ${prefix}_FOUND)
+    message(FATAL_ERROR "${module} not found: install the Debian package '${debian}' "
+                        "(apt-get install ${debian})")
+  endif()
+endmacro()
+
 # lumivar_add_test(<name> SOURCES ... LIBS ...): one GoogleTest binary registered with CTest.
 function(lumivar_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})

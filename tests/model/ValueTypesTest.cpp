@@ -4,6 +4,7 @@
 #include <sstream>
 #include <type_traits>
 
+#include "platform/model/LightColour.h"
 #include "platform/model/Model.h"
 
 namespace {
@@ -146,3 +147,32 @@ TEST(IntfId, KeysAPortCollection) {
 }
 
 }  // namespace
+
+TEST(LightColour, OneNamePerCombinationOfLitFlags) {
+  struct Case {
+    int c0, c1, c2, c3;
+    char const* want;
+  };
+  Case const cases[] = {
+      {0, 0, 0, 0, "off"},
+      {0, 1, 0, 0, "green"},
+      {0, 0, 1, 0, "red"},
+      {0, 1, 1, 0, "amber"},
+      {0, 0, 0, 1, "yellow"},
+      {1, 0, 0, 0, "blue"},
+      {1, 0, 0, 1, "color0+color3"},
+      {0, 1, 0, 1, "color1+color3"},
+      {1, 1, 1, 1, "color0+color1+color2+color3"},
+      {0, 7, 255, 0, "amber"},
+  };
+  for (auto const& c : cases) {
+    Led::LightSetting s;
+    s.color0 = std::uint8_t(c.c0);
+    s.color1 = std::uint8_t(c.c1);
+    s.color2 = std::uint8_t(c.c2);
+    s.color3 = std::uint8_t(c.c3);
+    s.flashRate = 2.0;  // flashing does not change the colour
+    EXPECT_EQ(Led::colourName(s), c.want) << c.c0 << c.c1 << c.c2 << c.c3;
+  }
+  EXPECT_STREQ(Led::colourFlagName(2), "color2");
+}
