@@ -1,3 +1,4 @@
+#include "policy/LedArbitration.h"
 #include "policy/LumivarTrace.h"
 #include "policy/Palette.h"
 #include "policy/PolicyStateMachine.h"
@@ -5,25 +6,6 @@
 namespace Lumivar {
 
 namespace {
-
-// The setting `led` shows: the entry of the set with the smallest priority number that holds
-// it, the first visited among equals; offLight when no set holds it. A priority of 0xffffffff
-// can never be strictly smaller than the starting bound, so such a set never wins. Reads the
-// platform's sets only, so a removed set stops counting at once.
-Led::LightSetting const& winningSetting(Led::Config const* config, Qor::String8 const& led) {
-  Led::LightSetting const* result = &offLight;
-  if (!config) return *result;
-  std::uint32_t best = 0xffffffffu;
-  config->ledSetMap().forEach([&](auto const& entry) {
-    Led::Set const* set = entry.value().ptr();
-    if (!set || set->priority() >= best) return;
-    if (Led::LightSetting const* s = set->led(led)) {
-      result = s;
-      best = set->priority();
-    }
-  });
-  return *result;
-}
 
 // doDisplayLed for a name in either form: a set's notification brings a String8, which is
 // looked up as it is rather than copied into a Name.
@@ -37,7 +19,9 @@ void displayLed(PolicyStateMachine const& sm, Qor::String8 const& led) {
   auto const* configReactor = sm.ledConfigReactor();
   // Held across the write: the write notifies the LED's drivers, who may change the inventory.
   Qor::Ptr<Hardware::Led::LedConfig> hw = slot->value();
-  hw->lightSettingIs(winningSetting(configReactor ? configReactor->notifierPtr() : nullptr, led));
+  Led::Config const* config = configReactor ? configReactor->notifierPtr() : nullptr;
+  Led::LightSetting const* winner = config ? winningSetting(*config, led) : nullptr;
+  hw->lightSettingIs(winner ? *winner : offLight);
 }
 
 }  // namespace
