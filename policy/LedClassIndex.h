@@ -19,7 +19,9 @@
 // - `ledChanged(inventory, name)` follows one change of the inventory (the LED added, removed
 //   or replaced) when it is the only change since the index last agreed with that inventory;
 //   anything else (a change it was not told of, another inventory, another cell identity, on
-//   which the Active classes depend) makes `sync` rebuild, in place, at its next call.
+//   which the Active classes depend) makes `sync` rebuild, in place, at its next call. Its
+//   caller vouches that `name` is the LED the change was made to: only the inventory's own
+//   notification of that name can, so a visit of an LED for another reason must not call it.
 // - The index keeps the inventory it mirrors alive until it mirrors another one or is cleared.
 #pragma once
 

@@ -7,9 +7,6 @@
 namespace Lumivar {
 
 void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name) {
-  // Every change of the inventory passes here first; the class index follows it at once.
-  if (auto const* inventory = ledHwConfigs_.notifierPtr())
-    ledClassIndex_.ledChanged(*inventory, name);
   if (!initialised_) return;
   LUMIVAR_TRACE(9, "handleLedHwConfig " << name);
   // Without an inventory (or a set to write) there is nothing to bring in line.

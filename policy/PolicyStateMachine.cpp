@@ -245,9 +245,14 @@ void PolicyStateMachine::QorSupervisorRedundancyStatus::onHwMode() {
 void PolicyStateMachine::QorLedHwConfigs::reaction() {
   if (auto* sm = policyStateMachine()) sm->handleLedHwConfig();
 }
+// Only the inventory's own notification of `name` tells the class index which LED changed: a
+// visit of an LED for any other reason proves nothing about what changed unheard.
 void PolicyStateMachine::QorLedHwConfigs::onLeds(Qor::Name name) {
   if (isZombie()) return;
-  if (auto* sm = policyStateMachine()) sm->handleLedHwConfig(name);
+  auto* sm = policyStateMachine();
+  if (!sm) return;
+  if (auto const* inventory = notifierPtr()) sm->ledClassIndex_.ledChanged(*inventory, name);
+  sm->handleLedHwConfig(name);
 }
 void PolicyStateMachine::QorLedHwConfigs::onLedsqorImmediate() {
   if (!isZombie()) reaction();

@@ -38,9 +38,12 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name) {
 
 // Before initialisation there are no trays to keep: the first full grouping is part of
 // initialising, so a directory reaction that arrives earlier does nothing.
-// After the present fans, every remembered fan that is gone is visited too: a whole-list
-// change (all fans deleted at once, another cooling status) names no fan, and without this
-// its departed fans would stay in their trays and keep lighting them.
+// After the present fans, the fans this change took away are visited too: a whole-list change
+// (all fans deleted at once, another cooling status) names no fan, and without this they would
+// stay in their trays and keep lighting them. Those are the fans with a reactor that are no
+// longer listed (the directory reactor calls this before it mirrors the list) and that were
+// entered into a tray; a fan that left earlier, through its own notification, has no reactor
+// any more and is left alone.
 void PolicyStateMachine::handleFanStatus() {
   if (!initialised_) return;
   Qor::Ptr<Environment::Cooling::Status const> cooling = fanStatusDir();
@@ -49,8 +52,9 @@ void PolicyStateMachine::handleFanStatus() {
       if (it->value()) handleFanStatus(it->fwkKey());
     }
   }
-  for (auto it = fanToFanTray_.map().begin(); it; ++it) {
-    if (!cooling || !cooling->fan(it->fwkKey())) handleFanStatus(it->fwkKey());
+  for (auto it = fanStatus_.map().begin(); it; ++it) {
+    Qor::Name const name = it->fwkKey();
+    if ((!cooling || !cooling->fan(name)) && fanToFanTray(name)) handleFanStatus(name);
   }
 }
 

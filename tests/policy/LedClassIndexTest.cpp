@@ -301,4 +301,82 @@ TEST(LedClassIndex, RescanVisitsWhatTheFullScanVisitsInItsOrder) {
   }
 }
 
+// A change of the inventory the state machine did not hear, then a visit of another LED for
+// another reason: the index takes nothing as heard from the visit, so the next rescan of the
+// class still walks what the inventory holds. Unheard in three ways (notification off, the
+// input removed, the input re-pointed), for an LED added and one removed.
+TEST(LedClassIndex, UnheardChangesAreNotTakenAsHeardFromAVisit) {
+  using Environment::Thermostat::TemperatureAlarmLevel;
+  struct Unheard {
+    char const* name;
+    std::function<void(Chassis&, std::function<void()> const&)> around;
+  };
+  Unheard const unheard[] = {
+      {"notification off",
+       [](Chassis& c, auto const& change) {
+         c.sm->hasNotificationActiveIs(false);
+         change();
+         c.sm->hasNotificationActiveIs(true);
+       }},
+      {"input removed",
+       [](Chassis& c, auto const& change) {
+         c.sm->ledHwConfigsIs(nullptr);
+         change();
+         c.sm->ledHwConfigsIs(c.ledHw);  // its reaction visits every LED of the set
+       }},
+      {"input re-pointed",
+       [](Chassis& c, auto const& change) {
+         Qor::Ptr<Inventory> other = new Inventory("other");
+         other->ledsIs(new Hardware::Led::LedConfig("Status1"));
+         c.sm->ledHwConfigsIs(other);
+         change();
+         c.sm->ledHwConfigsIs(c.ledHw);
+       }},
+  };
+  struct Change {
+    char const* name;
+    bool added;  // Status2 added, or removed
+  };
+  Change const changes[] = {{"added", true}, {"removed", false}};
+  Cell::cellIdIs(1);
+  for (auto const& u : unheard) {
+    for (auto const& k : changes) {
+      SCOPED_TRACE(std::string(u.name) + ", " + k.name);
+      Chassis c;
+      c.led("Status1");
+      c.led("Status3");
+      if (!k.added) c.led("Status2");
+      c.start();
+      c.sm->doRescanLeds(Lumivar::devStatus);  // the index now agrees with the inventory
+
+      u.around(c, [&] {
+        if (k.added) {
+          c.led("Status2");
+        } else {
+          c.ledDel("Status2");
+        }
+      });
+      c.sm->handleLedHwConfig("Status1");  // a visit of another LED
+
+      Qor::TraceCapture trace("Lumivar");
+      c.sm->doRescanLeds(Lumivar::devStatus);
+      EXPECT_EQ(visits(trace), inventoryOrder(*c.ledHw, Lumivar::devStatus));
+      // An unheard removal leaves its entry to the next whole visit of the set; the rescan
+      // must not have visited it.
+      if (k.added) {
+        EXPECT_TRUE(c.entry("Status2").has_value());
+      }
+
+      // An LED of the class shows what its class shows, through later changes as well.
+      for (int level : {2, 0, 3}) {
+        c.thermostat->temperatureAlarmLevelIs(static_cast<TemperatureAlarmLevel>(level));
+        EXPECT_EQ(c.entryName("Status3"), c.entryName("Status1")) << level;
+        if (k.added) {
+          EXPECT_EQ(c.entryName("Status2"), c.entryName("Status1")) << level;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/policy/cooling/FanTrayChecks.h"
 
@@ -8,6 +10,23 @@ namespace Lumivar::Test {
 namespace {
 
 using namespace Environment::Cooling;
+
+// A fan status built fully before it enters any list.
+Qor::Ptr<FanStatus> newFan(std::string const& name, std::string const& tray, HwStatus hw) {
+  Qor::Ptr<FanStatus> fan = new FanStatus(name);
+  fan->fanTrayNameIs(tray);
+  fan->hwStatusIs(hw);
+  return fan;
+}
+
+// Two tray LEDs, Fan1 and Fan2 in FanTray1, initialised.
+void startTwoFansInTray1(Chassis& c) {
+  c.led("FanTray1");
+  c.led("FanTray2");
+  c.fan("Fan1", "FanTray1", hwStatusOk);
+  c.fan("Fan2", "FanTray1", hwStatusOk);
+  c.start();
+}
 
 TEST(FanStatus, NothingBeforeInitialisationThenEveryPresentFanIsEntered) {
   Chassis c;
@@ -54,9 +73,7 @@ TEST(FanStatus, WholeListChangesBeforeInitialisationOnlyMirrorTheList) {
   c.fan("Fan1", "FanTray1", hwStatusOk);
   c.build();
   Qor::Ptr<Status> other = new Status("other");
-  Qor::Ptr<FanStatus> fan7 = new FanStatus("Fan7");
-  fan7->fanTrayNameIs("FanTray1");
-  fan7->hwStatusIs(hwStatusFailed);
+  Qor::Ptr<FanStatus> fan7 = newFan("Fan7", "FanTray1", hwStatusFailed);
   other->fanIs(fan7);
 
   Qor::TraceCapture trace;
@@ -146,9 +163,7 @@ TEST(FanStatus, ReplacedFanObjectIsFollowedAndTheOldOneIgnored) {
   c.led("FanTray1");
   auto old = c.fan("Fan1", "FanTray1", hwStatusOk);
   c.start();
-  Qor::Ptr<FanStatus> fresh = new FanStatus("Fan1");
-  fresh->fanTrayNameIs("FanTray1");
-  fresh->hwStatusIs(hwStatusFailed);
+  Qor::Ptr<FanStatus> fresh = newFan("Fan1", "FanTray1", hwStatusFailed);
 
   Qor::TraceCapture trace;
   c.cooling->fanIs(fresh);
@@ -254,21 +269,13 @@ TEST(FanStatus, UnknownFanNameLeavesAnEmptyNamedTray) {
 // as though each had left on its own.
 TEST(FanStatus, WholeListChangesTakeDepartedFansOutOfTheirTrays) {
   Chassis c;
-  c.led("FanTray1");
-  c.led("FanTray2");
-  c.fan("Fan1", "FanTray1", hwStatusOk);
-  c.fan("Fan2", "FanTray1", hwStatusOk);
-  c.start();
+  startTwoFansInTray1(c);
 
   // Another cooling status: Fan1 again as a new object, Fan2 gone, Fan3 new.
   Qor::Ptr<Status> other = new Status("other");
-  Qor::Ptr<FanStatus> fan1b = new FanStatus("Fan1");
-  fan1b->fanTrayNameIs("FanTray1");
-  fan1b->hwStatusIs(hwStatusFailed);
+  Qor::Ptr<FanStatus> fan1b = newFan("Fan1", "FanTray1", hwStatusFailed);
   other->fanIs(fan1b);
-  Qor::Ptr<FanStatus> fan3 = new FanStatus("Fan3");
-  fan3->fanTrayNameIs("FanTray2");
-  fan3->hwStatusIs(hwStatusOk);
+  Qor::Ptr<FanStatus> fan3 = newFan("Fan3", "FanTray2", hwStatusOk);
   other->fanIs(fan3);
   c.sm->fanStatusDirIs(other);
   EXPECT_EQ(trayMembers(c, "FanTray1"), Names{"Fan1"});
@@ -287,6 +294,86 @@ TEST(FanStatus, WholeListChangesTakeDepartedFansOutOfTheirTrays) {
   EXPECT_EQ(trayShows(c, "FanTray2"), "offLight");
   EXPECT_EQ(c.sm->fanStatusReactors().size(), 0u);
   EXPECT_EQ(recordedTray(c, "Fan3"), "FanTray2");
+}
+
+// A whole-list change visits the listed fans and those it took away itself, never a fan that
+// left earlier through its own notification: its tray is not recomputed again.
+TEST(FanStatus, WholeListChangesLeaveFansThatLeftEarlierAlone) {
+  struct Case {
+    char const* name;
+    std::function<void(Chassis&)> before;  // after initialisation
+    std::function<void(Chassis&)> change;  // the whole-list change
+    Names traces;
+    std::string tray1;  // what FanTray1's entry holds afterwards
+  };
+  auto notifyWholeList = [](Chassis& c) { c.sm->fanStatusDirReactor()->onFanqorImmediate(); };
+  Case const cases[] = {
+      {"the list unchanged after a proper removal",
+       [](Chassis& c) { c.cooling->fanDel("Fan2"); },
+       notifyWholeList,
+       {"handleFanStatus", "handleFanTrayLed FanTray1"},
+       "fanOkLight"},
+      {"a departed fan's tray holds a moved fan that failed",
+       [](Chassis& c) {
+         c.cooling->fanDel("Fan2");
+         auto fan1 = c.cooling->fan("Fan1");
+         fan1->fanTrayNameIs("FanTray2");
+         fan1->hwStatusIs(hwStatusFailed);  // enters FanTray2 and stays in FanTray1
+       },
+       notifyWholeList,
+       {"handleFanStatus", "handleFanTrayLed FanTray2"},
+       "fanOkLight"},
+      {"another cooling status holding only Fan1",
+       [](Chassis& c) { c.cooling->fanDel("Fan2"); },
+       [](Chassis& c) {
+         Qor::Ptr<Status> other = new Status("other");
+         other->fanIs(c.cooling->fan("Fan1"));
+         c.sm->fanStatusDirIs(other);
+       },
+       {"handleFanStatus", "handleFanTrayLed FanTray1"},
+       "fanOkLight"},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    Chassis c;
+    startTwoFansInTray1(c);
+    k.before(c);
+    ASSERT_EQ(trayEntry(c, "FanTray1"), "fanOkLight");
+
+    Qor::TraceCapture trace;
+    k.change(c);
+    EXPECT_EQ(fanTraces(trace), k.traces);
+    EXPECT_EQ(trayEntry(c, "FanTray1"), k.tray1);
+  }
+}
+
+// A whole-list notification after a fan object was replaced unheard: the fan handler runs
+// while the reactor still watches the old object, then the collection is mirrored and the
+// reactor, handed over to the new object, runs its own reaction.
+TEST(FanStatus, WholeListNotificationRunsTheHandlerBeforeMirroring) {
+  Chassis c;
+  c.led("FanTray1");
+  auto old = c.fan("Fan1", "FanTray1", hwStatusOk);
+  c.start();
+  Qor::Ptr<FanStatus> fresh = newFan("Fan1", "FanTray1", hwStatusFailed);
+  c.sm->hasNotificationActiveIs(false);
+  c.cooling->fanIs(fresh);
+  c.sm->hasNotificationActiveIs(true);
+
+  Qor::TraceCapture trace;
+  std::vector<Qor::Ptr<FanStatus const>> watchedAtHandler;
+  {
+    TraceProbe probe("handleFanStatus",
+                     [&] { watchedAtHandler.push_back(c.sm->fanStatus("Fan1")); });
+    c.sm->fanStatusDirReactor()->onFanqorImmediate();
+  }
+  EXPECT_EQ(watchedAtHandler, (std::vector<Qor::Ptr<FanStatus const>>{old, fresh}));
+  EXPECT_EQ(fanTraces(trace),
+            (Names{"handleFanStatus", "handleFanTrayLed FanTray1", "handleHwStatus Fan1",
+                   "handleFanStatus", "handleFanTrayLed FanTray1"}));
+  EXPECT_EQ(c.sm->fanStatus("Fan1"), fresh);
+  EXPECT_EQ(c.fanTrayDir->fanTray("FanTray1")->fanStatus("Fan1"), fresh);
+  EXPECT_EQ(trayShows(c, "FanTray1"), "fanFaultLight");
 }
 
 // Without a fan-tray directory or a cooling status, the handlers keep no trays and still
