@@ -117,7 +117,11 @@ bool Simulator::run(Command const& cmd, std::string& failure) {
 
 void Simulator::start() {
   if (host_.started()) throw ScriptError("start: the agent has already started");
-  host_.start(chassis_, options_.agentPath, options_.pluginDir);
+  try {
+    host_.start(chassis_, options_.agentPath, options_.pluginDir);
+  } catch (Host::HostError const& e) {
+    throw ScriptError(std::string("start: ") + e.what());
+  }
 }
 
 bool Simulator::expect(Command const& cmd, std::string& failure) const {

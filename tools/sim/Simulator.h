@@ -26,10 +26,12 @@
 #include <string>
 #include <string_view>
 
-#include "tools/sim/AgentHost.h"
+#include "tools/host/AgentHost.h"
 #include "tools/sim/Chassis.h"
 
 namespace Lumivar::Sim {
+
+using Host::AgentHost;
 
 struct SimulatorOptions {
   std::string agentPath;  // the agent library `start` loads

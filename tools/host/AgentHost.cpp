@@ -1,4 +1,4 @@
-#include "tools/sim/AgentHost.h"
+#include "tools/host/AgentHost.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "platform/qor/Trace.h"
 #include "platform/qor/Type.h"
 
-namespace Lumivar::Sim {
+namespace Lumivar::Host {
 namespace {
 
 constexpr char kAgentType[] = "Lumivar::Agent";
@@ -65,7 +65,7 @@ class TraceWatch {
   bool finished_ = false;
 };
 
-[[noreturn]] void fail(std::string const& what) { throw ScriptError("start: " + what); }
+[[noreturn]] void fail(std::string const& what) { throw HostError(what); }
 
 std::string joined(std::vector<std::string> const& parts) {
   std::string s;
@@ -95,8 +95,8 @@ std::string AgentHost::defaultAgentPath() {
     std::string beside = path.substr(0, slash + 1) + kAgentLibrary;
     if (access(beside.c_str(), R_OK) == 0) return beside;
   }
-#ifdef LUMIVAR_SIM_AGENT_FALLBACK
-  return LUMIVAR_SIM_AGENT_FALLBACK;
+#ifdef LUMIVAR_HOST_AGENT_FALLBACK
+  return LUMIVAR_HOST_AGENT_FALLBACK;
 #else
   return kAgentLibrary;
 #endif
@@ -158,4 +158,4 @@ void AgentHost::start(Chassis& chassis, std::string const& agentPath,
   chassis.startedIs(true);
 }
 
-}  // namespace Lumivar::Sim
+}  // namespace Lumivar::Host

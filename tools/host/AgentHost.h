@@ -1,8 +1,8 @@
-// Lumivar::Sim::AgentHost: the host side of the agent's life, as the platform's agent host
+// Lumivar::Host::AgentHost: the host side of the agent's life, as the platform's agent host
 // would run it.
 //
 //   AgentHost host;
-//   host.start(chassis, AgentHost::defaultAgentPath(), "");   // throws ScriptError on failure
+//   host.start(chassis, AgentHost::defaultAgentPath(), "");   // throws HostError on failure
 //   host.plugins();                                          // the LED plugins now loaded
 //
 // start() opens the agent library with dlopen (never linked: loading it registers its types),
@@ -14,7 +14,7 @@
 // Contract:
 // - A library that cannot be opened, one without the agent type, a type that builds no agent,
 //   and an agent that did not start (its mounts failed or an input it requires is missing)
-//   each raise ScriptError in plain words, e.g. "start: the agent did not start:
+//   each raise HostError in plain words, e.g. "the agent did not start:
 //   doMountsComplete failed: missing input ledBeaconSet". The reasons come from the level-0
 //   trace records of the agent and the state database during the start; they are collected
 //   without changing what the trace setting prints.
@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "platform/host/CAgent.h"
-#include "tools/sim/Chassis.h"
+#include "tools/host/Chassis.h"
 
-namespace Lumivar::Sim {
+namespace Lumivar::Host {
 
 class AgentHost {
  public:
@@ -57,4 +57,4 @@ class AgentHost {
   std::vector<std::string> warnings_;
 };
 
-}  // namespace Lumivar::Sim
+}  // namespace Lumivar::Host
