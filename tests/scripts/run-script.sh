@@ -17,7 +17,8 @@
 # In ARGS and in the output, @PLUGINS@ stands for the plugin build directory.
 #
 # Usage: run-script.sh SIM XMLCHECK LEDPLUGINDIR SCRIPT WORKDIR [out-any]
-# (out-any: do not compare the standard output, for examples whose output is for people.)
+# (out-any: do not compare the standard output, for examples whose output is for people; their
+# standard error must be the closing "N expects held" line alone.)
 set -u
 sim=$1
 xmlcheck=$2
@@ -71,6 +72,10 @@ for stream in out err; do
   sed "s|$plugins|@PLUGINS@|g" $stream.actual > $stream.seen
   if ! has $stream-any && [ "$stream-$outAny" != out-out-any ]; then
     directive $stream > $stream.expected
+    if [ "$stream-$outAny" = err-out-any ]; then
+      grep -x '[0-9]* expects held' err.seen > err.expected
+      [ -s err.expected ] || echo "N expects held" > err.expected
+    fi
     if ! diff -u $stream.expected $stream.seen > $stream.diff; then
       echo "standard $stream differs from the expected (- expected, + seen):"
       cat $stream.diff

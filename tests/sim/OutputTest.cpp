@@ -50,69 +50,81 @@ TEST(SimSettingNames, ResolveThroughTheConstantTableBeforeAnyStart) {
   EXPECT_EQ(settingNames().size(), kPaletteSize + 1);
 }
 
-std::vector<Chassis::Lamp> sampleLamps() {
-  return {{"Ethernet1", named("portLinkUpLight")},
-          {"Fan1", named("fanFaultLight")},
-          {"Status1", named("statusFlashingLight")},
-          {"X&<1>", Led::LightSetting{}}};
+std::vector<LampView> sampleLamps() {
+  auto lamp = [](char const* name, std::uint16_t cls, Led::LightSetting s,
+                 std::optional<std::string> set, std::uint32_t priority,
+                 std::optional<Led::LightSetting> system) {
+    return LampView{name, cls, s, std::move(set), priority, system};
+  };
+  Led::LightSetting beacon;
+  beacon.color0 = 1;
+  beacon.flashRate = 2;
+  return {
+      lamp("Ethernet1", 1, named("portLinkUpLight"), "system", 10, named("portLinkUpLight")),
+      lamp("Ethernet2", 1, beacon, "beacon", 5, named("portLinkDownLight")),
+      lamp("Status1", 8, named("statusFlashingLight"), "system", 10, named("statusFlashingLight")),
+      lamp("L\xc3\xbc"
+           "fter1",
+           0, Led::LightSetting{}, std::nullopt, 0, std::nullopt)};
 }
 
-TEST(SimShow, TextAlignsNameNamesAndFields) {
-  std::vector<Chassis::Lamp> lamps = {{"Ethernet1", named("portLinkDownLight")},
-                                      {"Fan1", Led::LightSetting{}}};
-  EXPECT_EQ(showText(lamps),
-            "Ethernet1  portDisabledLight,portLinkDownLight  {0 0 0 1 flash=0 ramp=0.0104 max=100 "
-            "min=0 state=4}\n"
-            "Fan1       default                              {0 0 0 0 flash=0 ramp=0 max=100 "
-            "min=0 state=0}\n");
-  EXPECT_EQ(showText({}), "");
-  auto some = lampsWithPrefix(sampleLamps(), "Fan");
-  ASSERT_EQ(some.size(), 1u);
-  EXPECT_EQ(some[0].name, "Fan1");
-  EXPECT_EQ(lampsWithPrefix(sampleLamps(), "").size(), 4u);
+TEST(SimShow, TextNamesTheLampTheWinnerAndTheOverriddenSystemEntry) {
+  EXPECT_EQ(showText(sampleLamps(), false),
+            "LED        LAMP                     SET     PRIORITY  SYSTEM\n"
+            "Ethernet1  green                    system  10\n"
+            "Ethernet2  blue flashing (rate 2)   beacon  5         yellow\n"
+            "Status1    green flashing (rate 1)  system  10\n"
+            "L\xc3\xbc"
+            "fter1    off                      -       -\n");
+  EXPECT_EQ(showText(sampleLamps(), true),
+            "LED        LAMP                     SET     PRIORITY  SYSTEM  NAMES\n"
+            "Ethernet1  green                    system  10                "
+            "cardOkLight,localSupeOnLight,statusOkLight,powerOkLight,fanOkLight,portLinkUpLight\n"
+            "Ethernet2  blue flashing (rate 2)   beacon  5         yellow  -\n"
+            "Status1    green flashing (rate 1)  system  10                "
+            "portDiagsLight,statusFlashingLight\n"
+            "L\xc3\xbc"
+            "fter1    off                      -       -                 default\n");
+  EXPECT_EQ(showText({}, false), "");
 }
 
-TEST(SimShow, JsonIsOneObjectPerLed) {
+TEST(SimShow, JsonIsOneObjectPerLedWithStableKeys) {
   std::string out = showJson(sampleLamps());
-  std::vector<nlohmann::json> objects;
+  std::vector<nlohmann::ordered_json> objects;
   std::size_t start = 0;
   while (start < out.size()) {
     auto end = out.find('\n', start);
-    objects.push_back(nlohmann::json::parse(out.substr(start, end - start)));
+    objects.push_back(nlohmann::ordered_json::parse(out.substr(start, end - start)));
     start = end + 1;
   }
   ASSERT_EQ(objects.size(), 4u);
+  std::vector<std::string> keys;
+  for (auto const& [key, value] : objects[1].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "class", "color", "flashing", "fields", "set",
+                                            "priority", "system", "names"}));
+  auto const& beacon = objects[1];
+  EXPECT_EQ(beacon["class"], "ethernet");
+  EXPECT_EQ(beacon["color"], "blue");
+  EXPECT_EQ(beacon["flashing"], true);
+  EXPECT_EQ(beacon["fields"]["flashRate"], 2.0);
+  EXPECT_EQ(beacon["fields"]["color0"], true);
+  EXPECT_EQ(beacon["set"], "beacon");
+  EXPECT_EQ(beacon["priority"], 5);
+  EXPECT_EQ(beacon["system"]["color"], "yellow");
+  EXPECT_EQ(beacon["system"]["names"], nlohmann::json({"portDisabledLight", "portLinkDownLight"}));
+  EXPECT_EQ(beacon["names"], nlohmann::json::array());
   auto const& status = objects[2];
-  EXPECT_EQ(status["led"], "Status1");
   EXPECT_EQ(status["names"], nlohmann::json({"portDiagsLight", "statusFlashingLight"}));
-  EXPECT_EQ(status["color1"], true);
-  EXPECT_EQ(status["color2"], false);
-  EXPECT_EQ(status["flashRate"], 1.0);
-  EXPECT_EQ(status["rampRate"], 0.0104);
-  EXPECT_EQ(status["maxBrightness"], 100);
-  EXPECT_EQ(status["minBrightness"], 0);
-  EXPECT_EQ(status["stateCode"], 5);
-  EXPECT_EQ(objects[3]["led"], "X&<1>");
+  EXPECT_EQ(status["fields"]["rampRate"], 0.0104);
+  EXPECT_EQ(status["fields"]["stateCode"], 5);
+  EXPECT_EQ(objects[3]["class"], "none");
+  EXPECT_TRUE(objects[3]["set"].is_null());
+  EXPECT_TRUE(objects[3]["priority"].is_null());
+  EXPECT_TRUE(objects[3]["system"].is_null());
   EXPECT_EQ(objects[3]["names"], nlohmann::json({"default"}));
 }
 
-TEST(SimRender, ColoursFollowTheFlags) {
-  struct Case {
-    int c1, c2, c3;
-    LampColour colour;
-  };
-  Case const cases[] = {
-      {1, 0, 0, LampColour::Green},  {0, 1, 0, LampColour::Red},  {1, 1, 0, LampColour::Amber},
-      {0, 0, 1, LampColour::Yellow}, {0, 0, 0, LampColour::Dark}, {1, 1, 1, LampColour::Amber},
-  };
-  for (auto const& c : cases) {
-    Led::LightSetting s;
-    s.color1 = static_cast<std::uint8_t>(c.c1);
-    s.color2 = static_cast<std::uint8_t>(c.c2);
-    s.color3 = static_cast<std::uint8_t>(c.c3);
-    SCOPED_TRACE(lampColourName(c.colour));
-    EXPECT_EQ(lampColour(s), c.colour);
-  }
+TEST(SimRender, FormatFollowsTheFileName) {
   EXPECT_EQ(renderFormatFor("front.html"), RenderFormat::Html);
   EXPECT_EQ(renderFormatFor("front.svg"), RenderFormat::Svg);
   EXPECT_EQ(renderFormatFor("html"), RenderFormat::Svg);
@@ -170,7 +182,7 @@ TEST(SimRender, GroupsComeInClassOrderAndFlashingIsMarked) {
   EXPECT_EQ(svg.find("animation"), std::string::npos);
   EXPECT_NE(svg.find("data-led=\"Fan1\" data-colour=\"red\""), std::string::npos);
   EXPECT_NE(svg.find("data-led=\"Ethernet3/2\" data-colour=\"yellow\""), std::string::npos);
-  EXPECT_NE(svg.find("data-led=\"Odd&amp;&lt;Name&gt;\" data-colour=\"dark\""), std::string::npos);
+  EXPECT_NE(svg.find("data-led=\"Odd&amp;&lt;Name&gt;\" data-colour=\"off\""), std::string::npos);
 
   std::string html = renderChassis(chassisLamps(), RenderFormat::Html);
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);

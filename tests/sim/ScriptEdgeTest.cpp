@@ -100,7 +100,7 @@ TEST(SimScriptEdges, RefusedLinesChangeNothingAndOutputsStayValid) {
       "ledset system 10\nledset beacon 5\nled Status1 L\xc3\xbc"
       "fter1 A&<B>\"'\n");
   ASSERT_TRUE(sim.runStream(setup, "t.lsim", Simulator::OnError::Stop)) << err.str();
-  std::string const before = showText(sim.chassis().lamps());
+  std::string const before = showText(lampViews(sim.chassis(), ""), true);
 
   std::string const bad[] = {"ledset system 4294967296",
                              "cell -1 fixed",
@@ -115,13 +115,13 @@ TEST(SimScriptEdges, RefusedLinesChangeNothingAndOutputsStayValid) {
     EXPECT_EQ(sim.runLine(text, "t.lsim", ++line, Simulator::OnError::GoOn),
               Simulator::LineResult::Error);
     EXPECT_EQ(err.str().rfind("t.lsim:" + std::to_string(line) + ": ", 0), 0u) << err.str();
-    EXPECT_EQ(showText(sim.chassis().lamps()), before);
+    EXPECT_EQ(showText(lampViews(sim.chassis(), ""), true), before);
   }
   EXPECT_EQ(sim.chassis().ledSet("system")->priority(), 10u);
 
   auto const lamps = sim.chassis().lamps();
-  std::string const json = showJson(lamps);
-  EXPECT_NE(json.find("\"led\":\"L\xc3\xbc"
+  std::string const json = showJson(lampViews(sim.chassis(), ""));
+  EXPECT_NE(json.find("\"name\":\"L\xc3\xbc"
                       "fter1\""),
             std::string::npos)
       << json;

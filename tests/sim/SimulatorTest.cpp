@@ -102,17 +102,21 @@ TEST(SimSimulator, ShowPrintsTextOrJson) {
   SimRun text;
   text.script("led Status1 Ethernet1\nshow\nshow Stat\nshow None\n");
   EXPECT_EQ(text.out.str(),
-            "Ethernet1  default  {0 0 0 0 flash=0 ramp=0 max=100 min=0 state=0}\n"
-            "Status1    default  {0 0 0 0 flash=0 ramp=0 max=100 min=0 state=0}\n"
-            "Status1  default  {0 0 0 0 flash=0 ramp=0 max=100 min=0 state=0}\n");
+            "LED        LAMP  SET  PRIORITY  SYSTEM\n"
+            "Ethernet1  off   -    -\n"
+            "Status1    off   -    -\n"
+            "LED      LAMP  SET  PRIORITY  SYSTEM\n"
+            "Status1  off   -    -\n");
   SimulatorOptions options;
   options.json = true;
   SimRun json(options);
   json.script("led Status1\nshow\n");
   EXPECT_EQ(json.out.str(),
-            "{\"led\":\"Status1\",\"names\":[\"default\"],\"color0\":false,\"color1\":false,"
-            "\"color2\":false,\"color3\":false,\"flashRate\":0.0,\"rampRate\":0.0,"
-            "\"maxBrightness\":100,\"minBrightness\":0,\"stateCode\":0}\n");
+            "{\"name\":\"Status1\",\"class\":\"status\",\"color\":\"off\",\"flashing\":false,"
+            "\"fields\":{\"color0\":false,\"color1\":false,\"color2\":false,\"color3\":false,"
+            "\"flashRate\":0.0,\"rampRate\":0.0,\"maxBrightness\":100,\"minBrightness\":0,"
+            "\"stateCode\":0},\"set\":null,\"priority\":null,\"system\":null,"
+            "\"names\":[\"default\"]}\n");
 }
 
 TEST(SimSimulator, AnAgentThatCannotBeLoadedIsAPlainError) {

@@ -1,11 +1,12 @@
 #include "tools/sim/Render.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <sstream>
 
+#include "platform/model/LightColour.h"
 #include "policy/LumivarUtils.h"
+#include "tools/sim/NaturalOrder.h"
 #include "tools/sim/SettingNames.h"
 
 namespace Lumivar::Sim {
@@ -59,45 +60,15 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-// Natural order: runs of digits compare by value, so Ethernet2 comes before Ethernet10.
-bool naturalLess(std::string const& a, std::string const& b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (std::isdigit(static_cast<unsigned char>(a[i])) &&
-        std::isdigit(static_cast<unsigned char>(b[j]))) {
-      std::size_t ei = i, ej = j;
-      while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
-      while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
-      std::string_view da(a.data() + i, ei - i), db(b.data() + j, ej - j);
-      while (da.size() > 1 && da[0] == '0') da.remove_prefix(1);
-      while (db.size() > 1 && db[0] == '0') db.remove_prefix(1);
-      if (da.size() != db.size()) return da.size() < db.size();
-      if (da != db) return da < db;
-      i = ei;
-      j = ej;
-      continue;
-    }
-    if (a[i] != b[j]) return a[i] < b[j];
-    ++i;
-    ++j;
-  }
-  return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
-}
-
-char const* fill(LampColour c) {
-  switch (c) {
-    case LampColour::Green:
-      return "#2ecc40";
-    case LampColour::Red:
-      return "#e0312b";
-    case LampColour::Amber:
-      return "#ffa500";
-    case LampColour::Yellow:
-      return "#ffe21f";
-    case LampColour::Dark:
-      break;
-  }
-  return "#2b2b2b";
+// The fill of a lamp by its colour name (Led::colourName); a mix of flags is drawn white.
+char const* fill(std::string const& colour) {
+  if (colour == "green") return "#2ecc40";
+  if (colour == "red") return "#e0312b";
+  if (colour == "amber") return "#ffa500";
+  if (colour == "yellow") return "#ffe21f";
+  if (colour == "blue") return "#2f7df6";
+  if (colour == "off") return "#2b2b2b";
+  return "#f5f5f5";
 }
 
 // The rows of one group: ports by line card, everything else in one run; each wrapped.
@@ -143,11 +114,11 @@ Drawing draw(std::vector<Chassis::Lamp> const& lamps, RenderFormat format) {
       int x = kMargin + kPitch / 2;
       for (auto const* l : row) {
         auto const& s = l->setting;
-        LampColour colour = lampColour(s);
+        std::string const colour = Led::colourName(s);
         bool flashing = s.flashRate > 0;
         int cy = y + kRadius + 4;
         body << "<g class=\"lamp" << (flashing ? " flashing" : "") << "\" data-led=\""
-             << escaped(l->name) << "\" data-colour=\"" << lampColourName(colour) << "\">"
+             << escaped(l->name) << "\" data-colour=\"" << colour << "\">"
              << "<title>" << escaped(l->name + ": " + settingText(s) + " " + settingFields(s))
              << "</title>";
         body << "<circle class=\"light\" cx=\"" << x << "\" cy=\"" << cy << "\" r=\"" << kRadius
@@ -193,30 +164,6 @@ Drawing draw(std::vector<Chassis::Lamp> const& lamps, RenderFormat format) {
 
 RenderFormat renderFormatFor(std::string const& file) {
   return file.ends_with(".html") ? RenderFormat::Html : RenderFormat::Svg;
-}
-
-LampColour lampColour(Led::LightSetting const& s) {
-  if (s.color1 && s.color2) return LampColour::Amber;
-  if (s.color1) return LampColour::Green;
-  if (s.color2) return LampColour::Red;
-  if (s.color3) return LampColour::Yellow;
-  return LampColour::Dark;
-}
-
-char const* lampColourName(LampColour c) {
-  switch (c) {
-    case LampColour::Green:
-      return "green";
-    case LampColour::Red:
-      return "red";
-    case LampColour::Amber:
-      return "amber";
-    case LampColour::Yellow:
-      return "yellow";
-    case LampColour::Dark:
-      break;
-  }
-  return "dark";
 }
 
 std::string renderChassis(std::vector<Chassis::Lamp> const& lamps, RenderFormat format) {

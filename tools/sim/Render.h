@@ -22,14 +22,11 @@
 namespace Lumivar::Sim {
 
 enum class RenderFormat { Svg, Html };
-enum class LampColour { Dark, Green, Red, Amber, Yellow };
 
 inline constexpr std::size_t kLampsPerRow = 12;
 
 // Html for a file name ending in ".html", otherwise Svg.
 RenderFormat renderFormatFor(std::string const& file);
-LampColour lampColour(Led::LightSetting const& s);
-char const* lampColourName(LampColour c);
 
 std::string renderChassis(std::vector<Chassis::Lamp> const& lamps, RenderFormat format);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/model/ValueNames.h"
 #include "tools/sim/SettingNames.h"
 
 namespace Lumivar::Sim {
@@ -20,9 +21,53 @@ enum class Kind {
   Flag,             // 0 or 1
   Setting,          // a palette name or "default"
   SettingOrAbsent,  // the same, or "absent"
-  HwModeOrNone,     // an Int32, or "none"
+  HwModeOrNone,     // a redundancy mode, or "none"
   PortPart,         // "config" or "status"
+  // Platform values, by their words (ValueNames) or by number.
+  LinkStatus,
+  FanHwStatus,
+  SupplyState,
+  CardState,
+  CardType,
+  DiagsMode,
+  TemperatureLevel,
+  CoolingLevel,
 };
+
+// The words and the numeric range of a platform-value kind.
+struct NamedValue {
+  ValueNames::Kind names;
+  std::int64_t lo;
+  std::int64_t hi;
+};
+
+std::optional<NamedValue> namedValue(Kind kind) {
+  constexpr std::int64_t i32lo = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t i32hi = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t u32hi = std::numeric_limits<std::uint32_t>::max();
+  switch (kind) {
+    case Kind::LinkStatus:
+      return NamedValue{ValueNames::Kind::linkStatus, i32lo, i32hi};
+    case Kind::FanHwStatus:
+      return NamedValue{ValueNames::Kind::fanHwStatus, i32lo, i32hi};
+    case Kind::SupplyState:
+      return NamedValue{ValueNames::Kind::supplyState, i32lo, i32hi};
+    case Kind::CardState:
+      return NamedValue{ValueNames::Kind::cardState, 0, u32hi};
+    case Kind::CardType:
+      return NamedValue{ValueNames::Kind::cardType, 0, u32hi};
+    case Kind::HwModeOrNone:
+      return NamedValue{ValueNames::Kind::hwMode, i32lo, i32hi};
+    case Kind::DiagsMode:
+      return NamedValue{ValueNames::Kind::diagsMode, i32lo, i32hi};
+    case Kind::TemperatureLevel:
+      return NamedValue{ValueNames::Kind::temperatureAlarm, i32lo, i32hi};
+    case Kind::CoolingLevel:
+      return NamedValue{ValueNames::Kind::coolingAlarm, i32lo, i32hi};
+    default:
+      return std::nullopt;
+  }
+}
 
 struct Positional {
   std::string_view label;
@@ -43,6 +88,7 @@ struct Syntax {
   std::vector<Positional> positionals;
   std::vector<OptionSpec> options;
   std::string_view help;
+  std::vector<std::string_view> switches = {};  // --words the command takes, anywhere
 };
 
 std::vector<Syntax> const& syntaxes() {
@@ -52,20 +98,24 @@ std::vector<Syntax> const& syntaxes() {
        {{"ID", Kind::UInt16}, {"TYPE", Kind::Word}},
        {},
        "This cell's identifier and type, e.g. `cell 1 supervisor` (before start; default: cell "
-       "1, type fixed)."},
+       "1, type fixed). Only supervisor changes what the agent does; a type other than "
+       "supervisor, linecard, fabric or fixed is taken with a warning."},
       {"redundancy",
        Op::Redundancy,
        {{"HWMODE", Kind::HwModeOrNone}},
        {},
-       "Creates or updates the host's redundancy status with hardware mode HWMODE (0 unknown, "
-       "1 standby, 2 active, 3 failed); `redundancy none` leaves the host without one (before "
+       "Creates or updates the host's redundancy status with hardware mode HWMODE (unknown, "
+       "standby, active, failed, or a number); `redundancy none` leaves the host without one "
+       "(before "
        "start; the default). After start it updates the status the agent was given, and is an "
        "error when none was given."},
       {"thermostat",
        Op::Thermostat,
-       {{"TEMP", Kind::Int32}, {"COOLING", Kind::Int32}},
+       {{"TEMP", Kind::TemperatureLevel}, {"COOLING", Kind::CoolingLevel}},
        {},
-       "The thermostat's temperature and cooling alarm levels (both 0 until set)."},
+       "The thermostat's temperature alarm level (unknown, ok, warm, alarm, critical) and "
+       "cooling alarm level (unknown, ok, degraded, warning, alarm, critical), or numbers (both "
+       "unknown, 0, until set)."},
       {"ledset",
        Op::LedSet,
        {{"NAME", Kind::Word}, {"PRIORITY", Kind::UInt32}},
@@ -82,9 +132,11 @@ std::vector<Syntax> const& syntaxes() {
       {"port",
        Op::Port,
        {{"NAME", Kind::Word}},
-       {{"enabled", Kind::Flag, "0|1"}, {"link", Kind::Int32, "N"}, {"dark", Kind::Flag, "0|1"}},
+       {{"enabled", Kind::Flag, "0|1"},
+        {"link", Kind::LinkStatus, "up|down|unknown"},
+        {"dark", Kind::Flag, "0|1"}},
        "Creates or updates an interface's configuration (enabled: configured up) and status "
-       "(link: 0 unknown, 1 down, 2 up; dark: a down link shows dark). What is missing is "
+       "(link: up, down, unknown, or a number; dark: a down link shows dark). What is missing is "
        "created with the line's values first; then the values are applied, in the order "
        "written, to what already existed."},
       {"port-del",
@@ -95,9 +147,9 @@ std::vector<Syntax> const& syntaxes() {
       {"phy",
        Op::Phy,
        {{"NAME", Kind::Word}},
-       {{"intf", Kind::Word, "INTF", false}, {"diags", Kind::Int32, "N"}},
+       {{"intf", Kind::Word, "INTF", false}, {"diags", Kind::DiagsMode, "MODE"}},
        "Creates or updates a PHY status serving interface INTF (needed to create one) in "
-       "diagnostics mode N (0 none)."},
+       "diagnostics mode MODE (none, loopback, prbs, locate, or a number)."},
       {"phy-del", Op::PhyDel, {{"NAME", Kind::Word}}, {}, "Removes a PHY entry."},
       {"phy-empty",
        Op::PhyEmpty,
@@ -107,22 +159,23 @@ std::vector<Syntax> const& syntaxes() {
       {"fan",
        Op::Fan,
        {{"NAME", Kind::Word}},
-       {{"tray", Kind::Word, "TRAY"}, {"hw", Kind::Int32, "N"}},
-       "Creates or updates a fan of tray TRAY with hardware status N (0 unknown, 1 ok, 2 "
-       "failed)."},
+       {{"tray", Kind::Word, "TRAY"}, {"hw", Kind::FanHwStatus, "ok|failed|unknown"}},
+       "Creates or updates a fan of tray TRAY with hardware status ok, failed, unknown or a "
+       "number."},
       {"fan-del", Op::FanDel, {{"NAME", Kind::Word}}, {}, "Removes a fan."},
       {"psu",
        Op::Psu,
        {{"NAME", Kind::Word}},
-       {{"state", Kind::Int32, "N"}},
-       "Creates or updates a power supply in state N (0 unknown, 1 off, 2 failed, 3 ok)."},
+       {{"state", Kind::SupplyState, "STATE"}},
+       "Creates or updates a power supply in state STATE (ok, failed, off, unknown, or a "
+       "number)."},
       {"psu-del", Op::PsuDel, {{"NAME", Kind::Word}}, {}, "Removes a power supply."},
       {"card",
        Op::Card,
        {{"NAME", Kind::Word}},
-       {{"state", Kind::UInt32, "N"}, {"type", Kind::UInt32, "N"}},
-       "Creates or updates a card in state N (0 unknown, 1 absent, 2 failed, 3 booting, 4 "
-       "upgrading, 5 ok) of type N (1 line card, 2 fabric card)."},
+       {{"state", Kind::CardState, "STATE"}, {"type", Kind::CardType, "linecard|fabric"}},
+       "Creates or updates a card in state STATE (ok, failed, booting, upgrading, absent, "
+       "unknown, or a number) of type linecard or fabric (or a number)."},
       {"card-del", Op::CardDel, {{"NAME", Kind::Word}}, {}, "Removes a card."},
       {"set",
        Op::Set,
@@ -145,9 +198,19 @@ std::vector<Syntax> const& syntaxes() {
        Op::Show,
        {{"PREFIX", Kind::Word, true}},
        {},
-       "One line per hardware LED whose name starts with PREFIX, sorted by name: the name, the "
-       "palette names whose value it shows (`default` for the default setting, `-` for "
-       "neither) and its fields. With --json, one JSON object per LED."},
+       "One line per hardware LED whose name starts with PREFIX (or whose device class is "
+       "PREFIX: port, fan, power, card, aggregate, status, supervisor), in natural order "
+       "(Ethernet2/1 before Ethernet10/1): the name; the lamp as a person sees it (off, green, "
+       "red, amber, yellow, blue, else the lit flags joined by +; then `flashing` and the "
+       "rate); the LED set that won and its priority (`-` when the lamp shows what no set "
+       "decides, as before start); and what the \"system\" set holds when another set won. "
+       "--all-names adds the palette names of the value (`default` for the default setting, "
+       "`-` for neither). --json (here or on the command line) prints one JSON object per "
+       "LED with the keys name, class, color, flashing (true or false), fields (color0 to "
+       "color3, flashRate, rampRate, maxBrightness, minBrightness, stateCode), set and priority "
+       "(null as `-` above), system (what the \"system\" set holds, as {color, flashing, "
+       "names}, or null) and names.",
+       {"--json", "--all-names"}},
       {"expect",
        Op::Expect,
        {{"LED", Kind::Word}, {"SETTING", Kind::Setting}},
@@ -250,6 +313,17 @@ std::int64_t number(Syntax const& syntax, std::string const& shown, std::string_
   return v;
 }
 
+// A platform value: one of its words, or a number in its range.
+std::int64_t namedNumber(Syntax const& syntax, std::string const& shown, std::string_view text,
+                         NamedValue const& named) {
+  if (auto v = ValueNames::valueOf(named.names, text)) return *v;
+  bool numeric = !text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'));
+  if (!numeric)
+    fail(syntax, shown + " is not " + std::string(ValueNames::kindName(named.names)) + " (" +
+                     ValueNames::wordList(named.names) + ", or a number)");
+  return number(syntax, shown, text, named.lo, named.hi);
+}
+
 // Reads one token as `kind`; `shown` names it in messages ("link=x", "PRIORITY x").
 Value read(Syntax const& syntax, Kind kind, std::string const& shown, std::string_view text) {
   Value v;
@@ -283,14 +357,13 @@ Value read(Syntax const& syntax, Kind kind, std::string const& shown, std::strin
       if (!v.setting)
         fail(syntax, "unknown setting '" + v.text + "' (a palette name, default or absent)");
       break;
-    case Kind::HwModeOrNone:
-      if (text == "none") break;
-      v.number = number(syntax, shown, text, std::numeric_limits<std::int32_t>::min(),
-                        std::numeric_limits<std::int32_t>::max());
-      break;
     case Kind::PortPart:
       if (text != "config" && text != "status")
         fail(syntax, "'" + v.text + "' must be config or status");
+      break;
+    default:
+      if (kind == Kind::HwModeOrNone && text == "none") break;
+      if (auto named = namedValue(kind)) v.number = namedNumber(syntax, shown, text, *named);
       break;
   }
   return v;
@@ -343,6 +416,7 @@ std::string badText(std::string_view line) {
 
 std::string synopsis(Syntax const& syntax) {
   std::string s(syntax.name);
+  for (auto sw : syntax.switches) s += " [" + std::string(sw) + "]";
   for (auto const& p : syntax.positionals) {
     std::string label(p.label);
     if (p.kind == Kind::Words) label += "...";  // a KeyValue label says what it takes
@@ -366,6 +440,12 @@ std::string optionList(Syntax const& syntax) {
 
 }  // namespace
 
+bool Command::has(std::string_view word) const {
+  for (auto const& s : switches)
+    if (s == word) return true;
+  return false;
+}
+
 Value const* Command::option(std::string_view key) const {
   for (auto const& o : options)
     if (o.key == key) return &o.value;
@@ -387,12 +467,24 @@ std::optional<Command> parseLine(std::string_view line) {
     throw ScriptError(syntax ? std::string(syntax->name) + ": " + bad : bad);
   if (!syntax) throw ScriptError("unknown command '" + std::string(words[0]) + "'");
 
-  Command cmd{syntax->op, std::string(syntax->name), {}, {}};
+  Command cmd{syntax->op, std::string(syntax->name), {}, {}, {}, {}};
   std::size_t next = 0;    // the next positional to fill
   std::size_t filled = 0;  // tokens given to it so far
   for (std::size_t i = 1; i < words.size(); ++i) {
     std::string_view w = words[i];
     auto eq = w.find('=');
+    if (!syntax->switches.empty() && w.starts_with("--")) {
+      bool known = false;
+      for (auto sw : syntax->switches) known = known || sw == w;
+      if (!known) {
+        std::string takes;
+        for (auto sw : syntax->switches) takes += (takes.empty() ? "" : ", ") + std::string(sw);
+        fail(*syntax,
+             "unknown switch '" + std::string(w) + "' (" + cmd.name + " takes " + takes + ")");
+      }
+      if (!cmd.has(w)) cmd.switches.emplace_back(w);
+      continue;
+    }
     if (!syntax->options.empty() && eq != std::string_view::npos) {
       std::string key(w.substr(0, eq));
       OptionSpec const* opt = nullptr;
@@ -423,6 +515,15 @@ std::optional<Command> parseLine(std::string_view line) {
     bool filledList = (p.kind == Kind::Words || p.kind == Kind::KeyValue) && cmd.args.size() > i;
     if (!p.optional && !filledList)
       fail(*syntax, "missing " + std::string(p.kind == Kind::KeyValue ? "VALUE" : p.label));
+  }
+  if (cmd.op == Op::Cell) {
+    std::string const& type = cmd.args[1].text;
+    bool usual = false;
+    for (auto t : {"supervisor", "linecard", "fabric", "fixed"}) usual = usual || type == t;
+    if (!usual)
+      cmd.warnings.push_back("cell type '" + type +
+                             "' is none of supervisor, linecard, fabric, fixed: the agent runs it "
+                             "as a cell that is not a supervisor");
   }
   return cmd;
 }

@@ -97,6 +97,12 @@ struct Command {
   std::vector<Value> args;
   // key=value arguments in the order written.
   std::vector<Option> options;
+  // --switches given (each once), in the order written.
+  std::vector<std::string> switches;
+  // What the line says that is allowed but likely a mistake; the caller prints each.
+  std::vector<std::string> warnings;
+
+  bool has(std::string_view word) const;
 
   // The option `key`, or null when the line leaves it out.
   Value const* option(std::string_view key) const;

@@ -40,6 +40,7 @@ Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view
   try {
     auto cmd = parseLine(text);
     if (!cmd) return LineResult::Ok;
+    for (auto const& w : cmd->warnings) err_ << where << cmd->name << ": warning: " << w << '\n';
     std::string failure;
     bool held;
     try {
@@ -54,6 +55,7 @@ Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view
       for (auto const& p : host_.plugins()) out_ << where << "loaded LED plugin " << p << '\n';
       for (auto const& w : host_.warnings()) err_ << where << "warning: " << w << '\n';
     }
+    if (cmd->op == Op::Expect || cmd->op == Op::ExpectSet) held ? ++expectsHeld_ : 0;
     if (!held) {
       ++expectFailures_;
       err_ << where << failure << '\n';
@@ -94,8 +96,9 @@ bool Simulator::run(Command const& cmd, std::string& failure) {
       start();
       return true;
     case Op::Show: {
-      auto lamps = lampsWithPrefix(chassis_.lamps(), cmd.arg(0) ? cmd.arg(0)->text : "");
-      out_ << (options_.json ? showJson(lamps) : showText(lamps)) << std::flush;
+      auto lamps = lampViews(chassis_, cmd.arg(0) ? cmd.arg(0)->text : "");
+      bool json = options_.json || cmd.has("--json");
+      out_ << (json ? showJson(lamps) : showText(lamps, cmd.has("--all-names"))) << std::flush;
       return true;
     }
     case Op::Expect:
@@ -120,8 +123,26 @@ void Simulator::start() {
   try {
     host_.start(chassis_, options_.agentPath, options_.pluginDir);
   } catch (Host::HostError const& e) {
-    throw ScriptError(std::string("start: ") + e.what());
+    // The agent names the input it lacks; the operator needs the line that provides it.
+    std::string const reason = e.what();
+    for (char const* set : {"system", "beacon"}) {
+      std::string input =
+          std::string("missing input led") + char(set[0] - 'a' + 'A') + (set + 1) + "Set";
+      if (reason.find(input) != std::string::npos)
+        throw ScriptError(std::string("start: the LED set \"") + set +
+                          "\" is missing: add \"ledset " + set + " N\" before start (" + reason +
+                          ")");
+    }
+    throw ScriptError("start: " + reason);
   }
+}
+
+std::string Simulator::summary() const {
+  if (expectsHeld_ + expectFailures_ == 0) return "";
+  std::string s =
+      std::to_string(expectsHeld_) + (expectsHeld_ == 1 ? " expect" : " expects") + " held";
+  if (expectFailures_ > 0) s += ", " + std::to_string(expectFailures_) + " failed";
+  return s;
 }
 
 bool Simulator::expect(Command const& cmd, std::string& failure) const {

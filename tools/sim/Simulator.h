@@ -5,6 +5,7 @@
 //   Lumivar::Sim::Simulator sim(options, std::cout, std::cerr);
 //   std::ifstream in("demo.lsim");
 //   sim.runStream(in, "demo.lsim", Simulator::OnError::Stop);
+//   std::cerr << sim.summary() << '\n';   // "32 expects held"
 //   return sim.exitStatus();   // 0, 1 (an expect failed) or 2 (a script error)
 //
 // Each line is parsed (Script.h) and run; after every command the main activity runs until
@@ -53,6 +54,8 @@ class Simulator {
   int exitStatus() const;
   bool stopped() const { return stopped_; }
   int expectFailures() const { return expectFailures_; }
+  // "N expects held" (", M failed" when some did), or "" when no expect ran.
+  std::string summary() const;
 
   Chassis const& chassis() const { return chassis_; }
   AgentHost const& host() const { return host_; }
@@ -71,6 +74,7 @@ class Simulator {
   Chassis chassis_;
   AgentHost host_;
   int expectFailures_ = 0;
+  int expectsHeld_ = 0;
   bool stopped_ = false;
 };
 

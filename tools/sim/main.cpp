@@ -36,6 +36,31 @@ void interactive(Simulator& sim) {
   std::cout << '\n';
 }
 
+int run(Simulator& sim, std::vector<std::string> const& scripts) {
+  if (scripts.empty()) {
+    if (isatty(STDIN_FILENO)) {
+      interactive(sim);
+    } else {
+      sim.runStream(std::cin, kStdinName, Simulator::OnError::Stop);
+    }
+    return sim.exitStatus();
+  }
+  for (auto const& script : scripts) {
+    if (script == "-") {
+      sim.runStream(std::cin, kStdinName, Simulator::OnError::Stop);
+    } else {
+      std::ifstream in(script);
+      if (!in) {
+        std::cerr << "lumivar-sim: cannot open script " << script << '\n';
+        return 2;
+      }
+      sim.runStream(in, script, Simulator::OnError::Stop);
+    }
+    if (sim.stopped()) break;
+  }
+  return sim.exitStatus();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,26 +100,8 @@ int main(int argc, char** argv) {
   }
 
   Simulator sim(options, std::cout, std::cerr);
-  if (scripts.empty()) {
-    if (isatty(STDIN_FILENO)) {
-      interactive(sim);
-    } else {
-      sim.runStream(std::cin, kStdinName, Simulator::OnError::Stop);
-    }
-    return sim.exitStatus();
-  }
-  for (auto const& script : scripts) {
-    if (script == "-") {
-      sim.runStream(std::cin, kStdinName, Simulator::OnError::Stop);
-    } else {
-      std::ifstream in(script);
-      if (!in) {
-        std::cerr << "lumivar-sim: cannot open script " << script << '\n';
-        return 2;
-      }
-      sim.runStream(in, script, Simulator::OnError::Stop);
-    }
-    if (sim.stopped()) break;
-  }
-  return sim.exitStatus();
+  int status = run(sim, scripts);
+  std::cout << std::flush;
+  if (auto summary = sim.summary(); !summary.empty()) std::cerr << summary << '\n';
+  return status;
 }

@@ -1,0 +1,38 @@
+// Which LED set an LED's lamp follows, with every set that holds the LED: what show and
+// explain tell.
+//
+//   Arbitration a = arbitrate(*chassis.ledConfig(), "Ethernet1/1");
+//   if (a.winner) a.holdings[*a.winner].set;   // "beacon"
+//
+// The rule is the agent's display rule: among the sets that hold the LED, visited in the
+// configuration's collection order, the one with the smallest priority number wins, the first
+// visited among equals; a set at 0xffffffff never wins; with no winner the lamp is offLight.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/model/Led.h"
+
+namespace Lumivar::Sim {
+
+struct Holding {
+  std::string set;
+  std::uint32_t priority;
+  Led::LightSetting setting;
+};
+
+struct Arbitration {
+  std::vector<Holding> holdings;      // in the configuration's collection order
+  std::optional<std::size_t> winner;  // index into holdings
+  // Another holding has the winner's priority: collection order decided.
+  bool tie = false;
+  // What the rule puts on the lamp: the winner's setting, else offLight's value.
+  Led::LightSetting result;
+};
+
+Arbitration arbitrate(Led::Config const& config, std::string const& led);
+
+}  // namespace Lumivar::Sim
