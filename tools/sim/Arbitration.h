@@ -4,9 +4,9 @@
 //   Arbitration a = arbitrate(*chassis.ledConfig(), "Ethernet1/1");
 //   if (a.winner) a.holdings[*a.winner].set;   // "beacon"
 //
-// The rule is the agent's display rule: among the sets that hold the LED, visited in the
-// configuration's collection order, the one with the smallest priority number wins, the first
-// visited among equals; a set at 0xffffffff never wins; with no winner the lamp is offLight.
+// The winner is the one the agent's display rule picks (Lumivar::winningSetting): the smallest
+// priority number, the first in the configuration's order among equals, never 0xffffffff;
+// with no winner the lamp is offLight.
 #pragma once
 
 #include <cstdint>
