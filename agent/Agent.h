@@ -26,11 +26,13 @@
 #include "policy/PolicyStateMachine.h"
 #include "policy/cooling/FanTray.h"
 
+// The library shows a host its factory alone: the host reaches the agent through the factory,
+// its type name and the host interface it derives from, never through the agent's own symbols.
 #define LUMIVAR_EXPORT __attribute__((visibility("default")))
 
 namespace Lumivar {
 
-class LUMIVAR_EXPORT Agent : public AgentBase::CAgent {
+class Agent : public AgentBase::CAgent {
  public:
   // Identifiers of the agent's own attributes, in declaration order.
   enum : Qor::AttributeId {
