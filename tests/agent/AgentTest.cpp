@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
 #include "platform/host/LedPluginLoader.h"
 #include "platform/kelm/MountGroup.h"
 #include "platform/qor/Activity.h"
@@ -139,6 +144,100 @@ TEST(AgentWiring, RequiredInputsAreCheckedInOrderAfterFetching) {
   EXPECT_FALSE(other->policyStateMachine());
 }
 
+// Each required input in turn is the first one missing, with every one after it missing too:
+// the report names it, so the checks run in exactly this order. Without the LED
+// configuration both sets are missing as well and the "system" set is named, so the LED
+// configuration is removed only where it is the first missing.
+TEST(AgentWiring, EveryRequiredInputIsCheckedInItsPlace) {
+  struct Required {
+    char const* name;
+    std::function<void(MountedChassis&)> remove;
+    char const* reported;
+  };
+  auto entity = [](char const* path) {
+    return [path](MountedChassis& m) { m.entityManager->entityDel(path); };
+  };
+  Required const required[] = {
+      {"ledSystemSet", [](MountedChassis& m) { m.chassis.ledConfig->ledSetDel("system"); },
+       "ledSystemSet"},
+      {"ledBeaconSet", [](MountedChassis& m) { m.chassis.ledConfig->ledSetDel("beacon"); },
+       "ledBeaconSet"},
+      {"fanStatus", entity("environment/cooling/status"), "fanStatus"},
+      {"portConfig", entity("interface/config/eth/phy/all"), "portConfig"},
+      {"portStatus", entity("interface/status/eth/phy/all"), "portStatus"},
+      {"powerStatus", entity("environment/power/status"), "powerStatus"},
+      {"ledConfig", entity("led/config"), "ledSystemSet"},
+      {"ledHwConfig", entity("hardware/led/config"), "ledHwConfig"},
+      {"thermostatStatus", entity("environment/thermostat/status"), "thermostatStatus"},
+      {"cardStatus", entity("hardware/card/status"), "cardStatus"},
+  };
+  for (std::size_t first = 0; first < std::size(required); ++first) {
+    SCOPED_TRACE(required[first].name);
+    MountedChassis m;
+    for (std::size_t i = first; i < std::size(required); ++i) {
+      if (i == first || std::string(required[i].name) != "ledConfig") required[i].remove(m);
+    }
+    auto agent = m.newAgent();
+    Qor::TraceCapture trace("Lumivar/0");
+    agent->doMountsComplete(Kelm::mountSuccess_, m.entityManager);
+    EXPECT_EQ(trace.texts(0),
+              std::vector<std::string>{std::string("doMountsComplete failed: missing input ") +
+                                       required[first].reported});
+    EXPECT_FALSE(agent->fanTrayDir());
+    EXPECT_FALSE(agent->policyStateMachine());
+  }
+}
+
+// A failed mount status is reported before anything is fetched: every input stays null,
+// though the entity manager holds them all.
+TEST(AgentWiring, AFailedMountStatusIsCheckedBeforeAnyInputIsFetched) {
+  for (auto status : {Kelm::mountPathMissing_, Kelm::mountCancelled_, Kelm::mountTypeMismatch_}) {
+    SCOPED_TRACE(status);
+    MountedChassis m;
+    auto agent = m.newAgent();
+    Qor::TraceCapture trace("Lumivar/0");
+    agent->doMountsComplete(status, m.entityManager);
+    ASSERT_EQ(trace.texts(0).size(), 1u);
+    EXPECT_TRUE(trace.texts(0)[0].starts_with("doMountsComplete failed: mount status "));
+    EXPECT_FALSE(agent->ledConfig());
+    EXPECT_FALSE(agent->ledSystemSet());
+    EXPECT_FALSE(agent->ledBeaconSet());
+    EXPECT_FALSE(agent->ledHwConfig());
+    EXPECT_FALSE(agent->portConfig());
+    EXPECT_FALSE(agent->portStatus());
+    EXPECT_FALSE(agent->fanStatus());
+    EXPECT_FALSE(agent->powerStatus());
+    EXPECT_FALSE(agent->cardStatus());
+    EXPECT_FALSE(agent->thermostatStatus());
+    EXPECT_FALSE(agent->supervisorRedundancyStatus());
+    EXPECT_FALSE(agent->phyStatusDir());
+    EXPECT_FALSE(agent->fanTrayDir());
+    EXPECT_FALSE(agent->policyStateMachine());
+  }
+}
+
+// The agent's own entity manager and the one the completion passes in are two: the context
+// takes the agent's own, the inputs and "hardware/cell" come from the one passed in.
+TEST(AgentWiring, PluginContextTakesTheAgentsEntityManagerAndTheCellOfTheOnePassedIn) {
+  MountedChassis m;
+  Qor::Ptr<Kelm::EntityManager> own = new Kelm::EntityManager;
+  Qor::Ptr<Qor::Dir> ownCell = new Qor::Dir("cell");
+  own->entityIs("hardware/cell", ownCell);
+  auto loader = Led::DefaultPluginLoader();
+  loader->pluginContextIs(nullptr);
+
+  auto agent = m.newAgent();
+  agent->entityManagerIs(own);
+  agent->doMountsComplete(Kelm::mountSuccess_, m.entityManager);
+  ASSERT_TRUE(agent->policyStateMachine());
+  EXPECT_EQ(agent->policyStateMachine()->ledHwConfigs(), m.chassis.ledHw);
+  auto context = loader->pluginContext();
+  ASSERT_TRUE(context);
+  EXPECT_EQ(context->entityManager(), own);
+  EXPECT_EQ(context->hwCellDir(), m.hwCell);
+  loader->pluginContextIs(nullptr);
+}
+
 TEST(AgentWiring, LoadsTheLedPluginsWithTheContextAfterTheStateMachineRuns) {
   MountedChassis m;
   auto loader = Led::DefaultPluginLoader();
@@ -192,6 +291,75 @@ TEST(AgentOwnedObjects, PolicyStateMachineIsKeepsTheOneBuiltFromTheSameObjects) 
   EXPECT_FALSE(removed->hasNotificationActive());
   EXPECT_FALSE(agent->policyStateMachine());
   EXPECT_FALSE(agent->policyStateMachineDel());
+}
+
+// Each of the twelve arguments in turn replaced by another object of its type, then by null:
+// either builds a new state machine over exactly what was passed.
+TEST(AgentOwnedObjects, PolicyStateMachineIsComparesEveryOneOfTheTwelveObjects) {
+  struct Inputs {
+    Qor::Ptr<Led::Set> ledSet;
+    Qor::Ptr<Interface::AllEthPhyIntfConfigDir const> portConfigDir;
+    Qor::Ptr<Interface::AllEthPhyIntfStatusDir const> portStatusDir;
+    Qor::Ptr<Environment::Cooling::Status const> fanStatusDir;
+    Qor::Ptr<Environment::Power::Status const> powerStatusDir;
+    Qor::Ptr<Environment::Thermostat::Status const> thermostatStatus;
+    Qor::Ptr<Led::Config const> ledConfig;
+    Qor::Ptr<Redundancy::RedundancyStatus const> supervisorRedundancyStatus;
+    Qor::Ptr<Hardware::Led::LedSystemConfigDir> ledHwConfigs;
+    Qor::Ptr<Hardware::Card::Status const> cardStatusDir;
+    Qor::Ptr<Hardware::Phy::StatusPtrDir const> phyStatusDir;
+    Qor::Ptr<FanTrayDir> fanTrayDir;
+  };
+  struct Argument {
+    char const* name;
+    std::function<void(Inputs&, bool)> change;  // to another object, or to null
+  };
+  // Sets `field` to a new object of its type named "other", or to null.
+  auto to = [](auto field) {
+    return [field](Inputs& in, bool null) {
+      using T = typename std::remove_cvref_t<decltype(in.*field)>::element_type;
+      in.*field = null ? nullptr : new std::remove_const_t<T>("other");
+    };
+  };
+  Argument const arguments[] = {
+      {"ledSet", to(&Inputs::ledSet)},
+      {"portConfigDir", to(&Inputs::portConfigDir)},
+      {"portStatusDir", to(&Inputs::portStatusDir)},
+      {"fanStatusDir", to(&Inputs::fanStatusDir)},
+      {"powerStatusDir", to(&Inputs::powerStatusDir)},
+      {"thermostatStatus", to(&Inputs::thermostatStatus)},
+      {"ledConfig", to(&Inputs::ledConfig)},
+      {"supervisorRedundancyStatus", to(&Inputs::supervisorRedundancyStatus)},
+      {"ledHwConfigs", to(&Inputs::ledHwConfigs)},
+      {"cardStatusDir", to(&Inputs::cardStatusDir)},
+      {"phyStatusDir", to(&Inputs::phyStatusDir)},
+      {"fanTrayDir", to(&Inputs::fanTrayDir)},
+  };
+  MountedChassis m;
+  auto agent = m.startAgent();
+  auto build = [&](Inputs const& in) {
+    return agent->policyStateMachineIs(in.ledSet, in.portConfigDir, in.portStatusDir,
+                                       in.fanStatusDir, in.powerStatusDir, in.thermostatStatus,
+                                       in.ledConfig, in.supervisorRedundancyStatus, in.ledHwConfigs,
+                                       in.cardStatusDir, in.phyStatusDir, in.fanTrayDir);
+  };
+  auto const& c = m.chassis;
+  Inputs const held{c.system, c.portConfigDir, c.portStatusDir, c.cooling,
+                    c.power,  c.thermostat,    c.ledConfig,     c.redundancy,
+                    c.ledHw,  c.cards,         c.phys,          agent->fanTrayDir()};
+  for (auto const& a : arguments) {
+    for (bool null : {false, true}) {
+      SCOPED_TRACE(std::string(a.name) + (null ? " null" : " another object"));
+      auto const first = build(held);
+      ASSERT_EQ(build(held), first);
+      Inputs changed = held;
+      a.change(changed, null);
+      auto const next = build(changed);
+      EXPECT_NE(next, first);
+      EXPECT_EQ(agent->policyStateMachine(), next);
+      EXPECT_EQ(build(changed), next);
+    }
+  }
 }
 
 TEST(AgentOwnedObjects, FanTrayDirIsByName) {
@@ -250,6 +418,25 @@ TEST(AgentLifecycle, FactoriesBuildAnEmptyAgentAndDestroyingOneNeverStartedIsCle
   pending = nullptr;
   // The completion is dropped: under the sanitizers this proves it never reaches the agent.
   EXPECT_EQ(Qor::Activity::main().runUntilIdle(), 1u);
+}
+
+// The fan-tray directory is taken from the agent before the state machine goes: when the
+// state machine's supply reactor cleans up on its way out, the directory is already unlinked.
+TEST(AgentLifecycle, DestructionUnlinksTheFanTrayDirectoryBeforeTheStateMachine) {
+  MountedChassis m;
+  m.chassis.led("PowerSupply1");
+  m.chassis.psu("PowerSupply1", Environment::Power::supplyStateOk);
+  auto agent = m.startAgent();
+  ASSERT_TRUE(agent->policyStateMachine());
+  Qor::Ptr<FanTrayDir> dir = agent->fanTrayDir();
+  ASSERT_EQ(dir->parent(), agent.ptr());
+  std::vector<Qor::Entity*> parentAtCleanup;
+  {
+    Lumivar::Test::TraceProbe probe("doCleanup PowerSupply1",
+                                    [&] { parentAtCleanup.push_back(dir->parent()); });
+    agent = nullptr;
+  }
+  EXPECT_EQ(parentAtCleanup, std::vector<Qor::Entity*>{nullptr});
 }
 
 }  // namespace
