@@ -10,9 +10,13 @@
 // Contract:
 // - per_event is in seconds per event (the console prints it in ns); the ratio table that the
 //   binary prints at the end divides it by BaselineHashOnce's at the same size.
-// - The counting allocator (global operator new and delete of the binary) counts every
-//   allocation of the process, the platform's shared library included; live() is the heap in
-//   use (usable sizes) and allocations() the number of allocations so far.
+// - leds_per_event, when a benchmark sets it, is the number of hardware LEDs an event writes;
+//   the ratio table divides per_event by it, so an event that writes six LEDs is compared with
+//   six runs of the floor.
+// - live() is the heap in use as the allocator holds it (mallinfo2: the chunks in use with
+//   their headers and alignment, and the mapped blocks); allocations() is the number of
+//   allocations so far, counted by the binary's global operator new, which every allocation of
+//   the process goes through, the platform's shared libraries included.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -43,6 +47,8 @@ class EventCounter {
   // Around set-up inside the timed loop: the timer stops and its allocations do not count.
   void pause();
   void resume();
+  // The hardware LEDs one event writes (reported as leds_per_event).
+  void ledsWrittenIs(double leds) { written_ = leds; }
   EventCounter& operator=(EventCounter const&) = delete;
 
  private:
@@ -51,6 +57,7 @@ class EventCounter {
   std::size_t leds_;
   std::size_t allocations_;
   std::size_t pausedAt_ = 0;
+  double written_ = 0;
 };
 
 }  // namespace Lumivar::Bench

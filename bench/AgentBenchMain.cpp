@@ -1,9 +1,11 @@
 // agent_bench's entry: the counting allocator, the per-event counters, and a console reporter
-// that ends the run with the table of ratios to the hash-once floor and the goals they meet.
+// that ends the run with the host, the table of ratios to the lean floor and the goals they
+// meet.
 //
 //   ./agent_bench                                 # every benchmark, then the ratio table
-//   ./agent_bench --benchmark_filter='LinkFlap|Baseline'
+//   ./agent_bench --benchmark_filter='LinkFlap|LeanFloor'
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,28 +26,19 @@
 namespace {
 
 std::size_t gAllocations = 0;
-std::size_t gLive = 0;
 
 void* counted(void* p) {
   if (!p) throw std::bad_alloc();
   ++gAllocations;
-  gLive += malloc_usable_size(p);
   return p;
 }
 
 void* countedNothrow(void* p) noexcept {
-  if (p) {
-    ++gAllocations;
-    gLive += malloc_usable_size(p);
-  }
+  if (p) ++gAllocations;
   return p;
 }
 
-void release(void* p) noexcept {
-  if (!p) return;
-  gLive -= malloc_usable_size(p);
-  std::free(p);
-}
+void release(void* p) noexcept { std::free(p); }
 
 void* alignedAlloc(std::size_t n, std::align_val_t a) noexcept {
   auto const al = static_cast<std::size_t>(a);
@@ -85,7 +78,11 @@ void operator delete[](void* p, std::align_val_t, std::nothrow_t const&) noexcep
 
 namespace Lumivar::Bench {
 
-std::size_t live() { return gLive; }
+// The allocator's own account: chunks in use (headers and padding included) and mapped blocks.
+std::size_t live() {
+  struct mallinfo2 const m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
 std::size_t allocations() { return gAllocations; }
 
 void EventCounter::pause() {
@@ -105,6 +102,7 @@ EventCounter::~EventCounter() {
   state_.counters["allocs_per_event"] =
       benchmark::Counter(allocs / events_, benchmark::Counter::kAvgIterations);
   if (leds_) state_.counters["leds"] = static_cast<double>(leds_);
+  if (written_ > 0) state_.counters["leds_per_event"] = written_;
 }
 
 }  // namespace Lumivar::Bench
@@ -113,13 +111,15 @@ EventCounter::~EventCounter() {
 
 namespace {
 
-// What a goal asks of one benchmark.
+// What a goal asks of one benchmark. Every ratio is per LED written when the benchmark counts
+// the LEDs its event writes, and is to LeanFloor at the same size, or to LeanFloorSweep for the
+// swept events and for the benchmarks that touch every LED.
 struct Goal {
-  std::optional<double> maxRatio;   // to the hash-once floor at every size
-  bool perLed = false;              // touches every LED: the ratio that counts is to the sweep,
-                                    // at chassis scale (see kChassisScale)
-  std::optional<double> maxGrowth;  // per-event cost, largest size over smallest
-  std::optional<double> maxNs;      // absolute
+  std::optional<double> maxRatio;          // at every size (from kChassisScale on when perLed)
+  bool perLed = false;                     // touches every LED: judged at chassis scale only
+  std::optional<double> maxGrowth;         // per-event cost, largest size over smallest
+  std::optional<double> maxGrowthToFloor;  // the same, over LeanFloorSweep's own growth
+  std::optional<double> maxNs;             // absolute
 };
 
 // The smallest size at which the figures per LED are judged. At 64 LEDs half the LEDs are not
@@ -128,23 +128,83 @@ struct Goal {
 constexpr unsigned long kChassisScale = 2400;
 bool atChassisScale(std::string const& size) { return std::stoul(size) >= kChassisScale; }
 
+// The heap goal per port LED, as the allocator holds it, judged at chassis scale.
+constexpr double kMaxBytesPerPortLed = 768;
+
+bool isSweep(std::string const& name) { return name.ends_with("Sweep"); }
+std::string hotName(std::string const& name) {
+  return isSweep(name) ? name.substr(0, name.size() - 5) : name;
+}
+
 Goal goalOf(std::string const& name) {
   Goal g;
-  static std::vector<std::string> const ratio2 = {"LinkFlap", "PortEnable", "FanHwStatus",
-                                                  "BeaconSet"};
+  static std::vector<std::string> const port = {"LinkFlap", "PortEnable", "PhyDiags", "BeaconSet"};
+  static std::vector<std::string> const unit = {"FanHwStatus", "SupplyState", "CardState",
+                                                "Thermostat", "RedundancyMode"};
   static std::vector<std::string> const byNature = {"Init", "SetPriority", "LineCardInsert"};
-  if (std::find(ratio2.begin(), ratio2.end(), name) != ratio2.end()) g.maxRatio = 2.0;
+  auto const in = [](auto const& v, std::string const& n) {
+    return std::find(v.begin(), v.end(), n) != v.end();
+  };
+  std::string const hot = hotName(name);
+  if (in(port, hot)) g.maxRatio = 1.5;
+  if (in(unit, hot)) g.maxRatio = 2.0;
   if (name == "Init" || name == "SetPriority") {
     g.maxRatio = 3.0;
     g.perLed = true;
   }
   if (name == "TraceDisabled") {
     g.maxNs = 1.0;
-  } else if (!name.starts_with("Baseline") &&
-             std::find(byNature.begin(), byNature.end(), name) == byNature.end()) {
+  } else if (name.starts_with("Baseline") || name.starts_with("LeanFloor") || in(byNature, name)) {
+    // The floors are what the others are judged by; the per-LED benchmarks grow by nature.
+  } else if (isSweep(name)) {
+    g.maxGrowthToFloor = 1.25;
+  } else {
     g.maxGrowth = 1.5;
   }
   return g;
+}
+
+// The host the figures were taken on, so that figures of different hosts are never compared.
+std::string gPinning = "not pinned";
+
+std::string readLine(std::string const& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return {};
+  char buf[256] = {};
+  std::string line = std::fgets(buf, sizeof buf, f) ? buf : "";
+  std::fclose(f);
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+std::string hostDescription() {
+  std::string model = "unknown CPU";
+  if (std::FILE* f = std::fopen("/proc/cpuinfo", "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) {
+      std::string const l = buf;
+      if (l.starts_with("model name")) {
+        auto const colon = l.find(':');
+        model = l.substr(colon + 2, l.size() - colon - 3);
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  int const cpu = std::max(sched_getcpu(), 0);
+  std::string caches;
+  for (int i = 0; i < 8; ++i) {
+    std::string const dir =
+        "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cache/index" + std::to_string(i);
+    std::string const level = readLine(dir + "/level");
+    if (level.empty()) break;
+    std::string const type = readLine(dir + "/type");
+    std::string const kind = type == "Data" ? "d" : type == "Instruction" ? "i" : "";
+    caches += (caches.empty() ? "" : ", ") + std::string("L") + level + kind + " " +
+              readLine(dir + "/size");
+  }
+  return model + "; " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " CPUs online; " +
+         (caches.empty() ? "caches unknown" : caches) + "; " + gPinning;
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -182,74 +242,85 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::ostream& os = GetOutputStream();
-    os << "\nPer-event cost (ns), ratio to BaselineHashOnce at the same size and, for the "
-          "benchmarks that touch every LED, to BaselineHashOnceSweep\n";
-    char line[512];
-    std::snprintf(line, sizeof line, "%-20s %-22s %-18s %-18s %-7s %s\n", "benchmark",
-                  "ns/event by size", "ratio by size", "to sweep", "growth", "goals");
+    os << "\nHost: " << hostDescription() << "\n";
+    os << "Per-event cost (ns), LEDs written per event, and the ratio per LED written to "
+          "LeanFloor at the same size (swept events and benchmarks that touch every LED: to "
+          "LeanFloorSweep)\n";
+    char line[640];
+    std::snprintf(line, sizeof line, "%-24s %-20s %-14s %-16s %-7s %s\n", "benchmark",
+                  "ns/event by size", "LEDs/event", "ratio by size", "growth", "goals");
     os << line;
-    auto const* floor = find("BaselineHashOnce");
-    auto const* sweep = find("BaselineHashOnceSweep");
+    auto const* hotFloor = find("LeanFloor");
+    auto const* sweepFloor = find("LeanFloorSweep");
+    std::optional<double> const sweepFloorGrowth = growthOf(sweepFloor);
     for (auto const& family : families_) {
       Figures const& f = figures_[family];
       if (family == "Memory") continue;
-      std::ostringstream ns, ratio, toSweep, goals;
-      std::optional<double> first, last;
+      std::ostringstream ns, leds, ratio, goals;
       bool ok = true;
       Goal const goal = goalOf(family);
+      Figures const* floor = isSweep(family) || goal.perLed ? sweepFloor : hotFloor;
       for (auto const& size : f.order) {
-        auto const t = perEvent(f, size);
+        auto const t = counter(f, size, "per_event");
         if (!t) continue;
-        ns << fmt(*t) << " ";
-        if (!first) first = t;
-        last = t;
-        if (auto const b = perEvent(floor, size)) {
-          double const r = *t / *b;
+        ns << fmt(*t * 1e9) << " ";
+        double perLed = *t;
+        if (auto const w = counter(f, size, "leds_per_event")) {
+          leds << fmt(*w) << " ";
+          perLed /= *w;
+        }
+        if (auto const b = counter(floor, size, "per_event")) {
+          double const r = perLed / *b;
           ratio << fmt(r) << " ";
-          if (goal.maxRatio && !goal.perLed && r > *goal.maxRatio) ok = false;
+          bool const judged = !goal.perLed || atChassisScale(size);
+          if (goal.maxRatio && judged && r > *goal.maxRatio) ok = false;
         }
-        if (auto const b = perEvent(sweep, size); b && goal.perLed) {
-          double const r = *t / *b;
-          toSweep << fmt(r) << " ";
-          if (goal.maxRatio && r > *goal.maxRatio && atChassisScale(size)) ok = false;
-        }
-        if (goal.maxNs && *t > *goal.maxNs) ok = false;
+        if (goal.maxNs && *t * 1e9 > *goal.maxNs) ok = false;
       }
       std::string growth = "-";
-      if (first && last && f.order.size() > 1) {
-        double const g = *last / *first;
-        growth = fmt(g);
-        if (goal.maxGrowth && g > *goal.maxGrowth) ok = false;
+      if (auto const g = growthOf(&f)) {
+        growth = fmt(*g);
+        if (goal.maxGrowth && *g > *goal.maxGrowth) ok = false;
+        if (goal.maxGrowthToFloor && sweepFloorGrowth &&
+            *g > *goal.maxGrowthToFloor * *sweepFloorGrowth)
+          ok = false;
       }
       if (goal.maxRatio)
         goals << "ratio<=" << fmt(*goal.maxRatio)
-              << (goal.perLed ? " (sweep, from " + std::to_string(kChassisScale) + ") " : " ");
+              << (goal.perLed ? " (from " + std::to_string(kChassisScale) + ") " : " ");
       if (goal.maxGrowth) goals << "growth<=" << fmt(*goal.maxGrowth) << " ";
+      if (goal.maxGrowthToFloor && sweepFloorGrowth)
+        goals << "growth<=" << fmt(*goal.maxGrowthToFloor * *sweepFloorGrowth) << " ";
       if (goal.maxNs) goals << "ns<=" << fmt(*goal.maxNs) << " ";
       std::string g = goals.str();
       if (!g.empty()) g += ok ? "ok" : "MISSED";
-      std::snprintf(line, sizeof line, "%-20s %-22s %-18s %-18s %-7s %s\n", family.c_str(),
-                    ns.str().c_str(), ratio.str().c_str(), toSweep.str().c_str(), growth.c_str(),
+      std::snprintf(line, sizeof line, "%-24s %-20s %-14s %-16s %-7s %s\n", family.c_str(),
+                    ns.str().c_str(), leds.str().c_str(), ratio.str().c_str(), growth.c_str(),
                     g.c_str());
       os << line;
     }
+    if (sweepFloorGrowth)
+      os << "Swept growth goal: 1.25 times LeanFloorSweep's own growth (" << fmt(*sweepFloorGrowth)
+         << ")\n";
     if (auto const* mem = find("Memory")) {
       // Judged at chassis scale, as the figures per LED are: at 64 LEDs what every chassis
       // holds once (directories, trays, wrappers) is shared by 32 ports only.
-      os << "\nHeap in use for the whole chassis, bytes per port LED (goal <= 1024 from "
-         << kChassisScale << " LEDs on)\n";
+      os << "\nHeap in use for the whole chassis as the allocator holds it (mallinfo2), bytes "
+            "per port LED (goal <= "
+         << fmt(kMaxBytesPerPortLed) << " from " << kChassisScale << " LEDs on)\n";
       for (auto const& size : mem->order) {
         auto const& c = mem->bySize.at(size).counters;
         auto const get = [&](char const* k) { return c.count(k) ? c.at(k) : 0.0; };
         double const total = get("bytes_per_port_led");
         std::snprintf(line, sizeof line,
                       "  %-6s total %7.0f  (platform %6.0f, state machine %6.0f, "
-                      "initialisation %6.0f)  %s\n",
+                      "initialisation %6.0f; %5.1f allocations)  %s\n",
                       size.c_str(), total, get("platform_per_port_led"),
                       get("reactors_per_port_led"), get("init_per_port_led"),
-                      !atChassisScale(size) ? "-"
-                      : total <= 1024       ? "ok"
-                                            : "MISSED");
+                      get("allocs_per_port_led"),
+                      !atChassisScale(size)          ? "-"
+                      : total <= kMaxBytesPerPortLed ? "ok"
+                                                     : "MISSED");
         os << line;
       }
     }
@@ -265,17 +336,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, Entry> bySize;
   };
 
-  // The per-event figure of one size, in ns.
-  static std::optional<double> perEvent(Figures const* f, std::string const& size) {
+  // One counter of one size (per_event in seconds).
+  static std::optional<double> counter(Figures const* f, std::string const& size,
+                                       char const* name) {
     if (!f) return std::nullopt;
-    return perEvent(*f, size);
+    return counter(*f, size, name);
   }
-  static std::optional<double> perEvent(Figures const& f, std::string const& size) {
+  static std::optional<double> counter(Figures const& f, std::string const& size,
+                                       char const* name) {
     auto it = f.bySize.find(size);
     if (it == f.bySize.end()) return std::nullopt;
-    auto c = it->second.counters.find("per_event");
+    auto c = it->second.counters.find(name);
     if (c == it->second.counters.end()) return std::nullopt;
-    return c->second * 1e9;
+    return c->second;
+  }
+
+  // The per-event cost at the largest size over the smallest's.
+  static std::optional<double> growthOf(Figures const* f) {
+    if (!f || f->order.size() < 2) return std::nullopt;
+    auto const first = counter(f, f->order.front(), "per_event");
+    auto const last = counter(f, f->order.back(), "per_event");
+    if (!first || !last) return std::nullopt;
+    return *last / *first;
   }
 
   Figures const* find(std::string const& family) const {
@@ -283,15 +365,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return it == figures_.end() ? nullptr : &it->second;
   }
 
-  // The table's row order, whatever order the runs arrived in; others follow, as they came.
+  // The table's row order, whatever order the runs arrived in: the floors, then each event
+  // beside its sweep; others follow, as they came.
   static std::size_t tableRank(std::string const& family) {
-    static std::vector<std::string> const rows = {
-        "BaselineNaive", "BaselineHashOnce",   "BaselineHashOnceSweep",
-        "LinkFlap",      "PortEnable",         "PhyDiags",
-        "FanHwStatus",   "SupplyState",        "CardState",
-        "Thermostat",    "RedundancyMode",     "SetPriority",
-        "BeaconSet",     "InventoryAddRemove", "LineCardInsert",
-        "Init",          "TraceDisabled",      "Memory"};
+    static std::vector<std::string> const rows = {"LeanFloor",
+                                                  "LeanFloorSweep",
+                                                  "BaselineNaive",
+                                                  "BaselineHashOnce",
+                                                  "BaselineHashOnceSweep",
+                                                  "LinkFlap",
+                                                  "LinkFlapSweep",
+                                                  "PortEnable",
+                                                  "PortEnableSweep",
+                                                  "PhyDiags",
+                                                  "PhyDiagsSweep",
+                                                  "BeaconSet",
+                                                  "BeaconSetSweep",
+                                                  "FanHwStatus",
+                                                  "FanHwStatusSweep",
+                                                  "SupplyState",
+                                                  "SupplyStateSweep",
+                                                  "CardState",
+                                                  "CardStateSweep",
+                                                  "Thermostat",
+                                                  "RedundancyMode",
+                                                  "SetPriority",
+                                                  "InventoryAddRemove",
+                                                  "InventoryAddRemoveSweep",
+                                                  "LineCardInsert",
+                                                  "Init",
+                                                  "TraceDisabled",
+                                                  "Memory"};
     return static_cast<std::size_t>(std::find(rows.begin(), rows.end(), family) - rows.begin());
   }
 
@@ -311,6 +415,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Figures> figures_;
 };
 
+// Pins the process to the CPU it runs on, so that no figure mixes cores, unless it is pinned
+// already (taskset -c N) or the machine refuses.
+void pinToOneCpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return;
+  int const cpu = sched_getcpu();
+  if (CPU_COUNT(&set) == 1) {
+    gPinning = "pinned to CPU " + std::to_string(cpu) + " (as started)";
+    return;
+  }
+  if (cpu < 0) return;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  if (sched_setaffinity(0, sizeof set, &set) == 0)
+    gPinning = "pinned to CPU " + std::to_string(cpu);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -329,6 +451,7 @@ int main(int argc, char** argv) {
   argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  pinToOneCpu();
   // Every figure is taken with tracing off, whatever the environment asked for.
   Qor::traceDisableAll();
   RatioReporter reporter;
