@@ -102,6 +102,8 @@ StatusDecision statusDecision(StatusInputs const& in) {
     d.alarmPath = true;
   }
   d.status = flags.first ? &statusFlashingLight : flags.second ? &statusAlarmLight : &statusOkLight;
+  d.flashing = flags.first;
+  d.alarm = flags.second;
   return d;
 }
 

@@ -130,6 +130,10 @@ struct StatusDecision {
   // True: the alarm levels counted and the card and power summaries are to be recomputed.
   // False (a supervisor not in hardware mode 2): the three aggregate wrappers go dark.
   bool alarmPath;
+  // What chose the status: flashing (an unknown level, or a supervisor in mode 0) takes
+  // precedence over alarm (an alarm level, or a supervisor in mode 3); neither gives ok.
+  bool flashing;
+  bool alarm;
 };
 
 // The four chassis-wide settings. A supervisor in hardware mode 2 lights its local LED and

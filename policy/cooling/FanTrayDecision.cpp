@@ -4,23 +4,23 @@
 
 namespace Lumivar {
 
-Led::LightSetting const& fanTrayLight(std::span<Environment::Cooling::HwStatus const> fans) {
+FanTrayDecision fanTrayDecision(std::span<Environment::Cooling::HwStatus const> fans) {
   using namespace Environment::Cooling;
   Led::LightSetting const* working = &offLight;
-  for (HwStatus hw : fans) {
-    switch (hw) {
+  for (std::size_t i = 0; i < fans.size(); ++i) {
+    switch (fans[i]) {
       case hwStatusOk:
         working = &fanOkLight;
         break;
       case hwStatusFailed:
-        return fanFaultLight;
+        return {&fanFaultLight, i};
       case hwStatusUnknown:
-        return offLight;
+        return {&offLight, i};
       default:
         break;  // a status the decision does not know does not count
     }
   }
-  return *working;
+  return {working, std::nullopt};
 }
 
 }  // namespace Lumivar

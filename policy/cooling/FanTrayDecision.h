@@ -12,6 +12,8 @@
 // not the palette is filled yet. Pure: reads nothing else and writes nothing.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 
 #include "platform/model/Enums.h"
@@ -19,6 +21,19 @@
 
 namespace Lumivar {
 
-Led::LightSetting const& fanTrayLight(std::span<Environment::Cooling::HwStatus const> fans);
+struct FanTrayDecision {
+  Led::LightSetting const* setting;  // never null
+  // The fan (its index in the span) whose status ended the visit; none when every fan was
+  // visited.
+  std::optional<std::size_t> decidedBy;
+};
+
+// The decision with the fan that ended it: what the agent's tray LED handler writes, and what
+// a host tells an operator who asks why.
+FanTrayDecision fanTrayDecision(std::span<Environment::Cooling::HwStatus const> fans);
+
+inline Led::LightSetting const& fanTrayLight(std::span<Environment::Cooling::HwStatus const> fans) {
+  return *fanTrayDecision(fans).setting;
+}
 
 }  // namespace Lumivar

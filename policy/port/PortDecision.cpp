@@ -4,19 +4,22 @@
 
 namespace Lumivar {
 
-Led::LightSetting const* portLight(PortView const& port) {
-  if (port.diagsMode != Hardware::Phy::diagsModeNone) return &portDiagsLight;
-  if (!port.hasConfig || !port.hasStatus) return &offLight;
-  if (!port.enabled) return &portDisabledLight;
+PortDecision portDecision(PortView const& port) {
+  if (port.diagsMode != Hardware::Phy::diagsModeNone)
+    return {&portDiagsLight, PortRule::diagnostics};
+  if (!port.hasConfig || !port.hasStatus) return {&offLight, PortRule::noInterface};
+  if (!port.enabled) return {&portDisabledLight, PortRule::disabled};
   switch (port.linkStatus) {
     case Interface::linkDown:
-      return port.linkDownDark ? &portOffLight : &portLinkDownLight;
+      return port.linkDownDark ? PortDecision{&portOffLight, PortRule::linkDownDark}
+                               : PortDecision{&portLinkDownLight, PortRule::linkDown};
     case Interface::linkUp:
-      return &portLinkUpLight;
+      return {&portLinkUpLight, PortRule::linkUp};
     case Interface::linkUnknown:
-      return &portOffLight;
+      return {&portOffLight, PortRule::linkUnknown};
     default:
-      return nullptr;  // a link status the decision does not know leaves the LED alone
+      // a link status the decision does not know leaves the LED alone
+      return {nullptr, PortRule::unlisted};
   }
 }
 

@@ -31,7 +31,30 @@ struct PortView {
   std::uint8_t linkDownDark = 0;
 };
 
+// Which rule of the decision fired, highest priority first.
+enum class PortRule : std::uint8_t {
+  diagnostics,   // a non-zero diagnostics mode
+  noInterface,   // no interface config, or no interface status
+  disabled,      // the interface is not enabled
+  linkDownDark,  // link down, shown dark
+  linkDown,      // link down
+  linkUp,        // link up
+  linkUnknown,   // link status 0
+  unlisted,      // any other link status: the LED keeps its setting
+};
+
+struct PortDecision {
+  Led::LightSetting const* setting;  // null for PortRule::unlisted
+  PortRule rule;
+};
+
+// The decision with the rule that gave it: what the agent's port LED handler writes, and what
+// a host tells an operator who asks why.
+PortDecision portDecision(PortView const& port);
+
 // The entry the port LED shows, or null for "leave the LED as it is".
-Led::LightSetting const* portLight(PortView const& port);
+inline Led::LightSetting const* portLight(PortView const& port) {
+  return portDecision(port).setting;
+}
 
 }  // namespace Lumivar

@@ -191,7 +191,8 @@ TEST(SimScript, HelpDescribesTheWholeLanguage) {
                                "expect LED SETTING",
                                "expect-set LEDSET LED SETTING|absent",
                                "trace SETTING",
-                               "render FILE"}) {
+                               "render FILE",
+                               "explain [--json] LED"}) {
     SCOPED_TRACE(synopsis);
     EXPECT_NE(help.find(std::string("  ") + synopsis + "\n"), std::string::npos);
   }

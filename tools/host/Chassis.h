@@ -127,6 +127,14 @@ class Chassis {
   Qor::Ptr<Led::Config> const& ledConfig() const { return ledConfig_; }
   Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledInventory() const { return ledHw_; }
   Qor::Ptr<Led::Set> ledSet(std::string const& name) const;
+  // The platform collections the other agents own, for hosts that report on them; change them
+  // through the mutators above only.
+  Interface::AllEthPhyIntfConfigDir const& portConfigDir() const { return *portConfigDir_; }
+  Interface::AllEthPhyIntfStatusDir const& portStatusDir() const { return *portStatusDir_; }
+  Environment::Cooling::Status const& cooling() const { return *cooling_; }
+  Environment::Power::Status const& power() const { return *power_; }
+  Hardware::Card::Status const& cards() const { return *cards_; }
+  Environment::Thermostat::Status const& thermostat() const { return *thermostat_; }
 
   struct Lamp {
     std::string name;

@@ -21,20 +21,29 @@ std::vector<std::string> namesOf(Command const& cmd) {
 
 bool Chassis::changesState(Op op) {
   switch (op) {
-    case Op::Start:
-    case Op::Show:
-    case Op::Expect:
-    case Op::ExpectSet:
-    case Op::Trace:
-    case Op::Render:
-    case Op::Attrs:
-    case Op::Get:
-    case Op::SetAttr:
-    case Op::Call:
-    case Op::List:
-      return false;
-    default:
+    case Op::Cell:
+    case Op::Redundancy:
+    case Op::Thermostat:
+    case Op::LedSet:
+    case Op::LedSetDel:
+    case Op::Led:
+    case Op::LedDel:
+    case Op::Port:
+    case Op::PortDel:
+    case Op::Phy:
+    case Op::PhyDel:
+    case Op::PhyEmpty:
+    case Op::Fan:
+    case Op::FanDel:
+    case Op::Psu:
+    case Op::PsuDel:
+    case Op::Card:
+    case Op::CardDel:
+    case Op::Set:
+    case Op::Unset:
       return true;
+    default:
+      return false;
   }
 }
 

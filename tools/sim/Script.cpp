@@ -235,6 +235,21 @@ std::vector<Syntax> const& syntaxes() {
        "hardware LED as a labelled lamp, grouped by device class and coloured from its colour "
        "flags (color1 green, color2 red, both amber, color3 yellow, none dark); flashing lamps "
        "are marked."},
+      {"explain",
+       Op::Explain,
+       {{"LED", Kind::Word}},
+       {},
+       "Why LED shows what it shows: every LED set that holds it, in the configuration's "
+       "order, with its priority and setting (by every palette name of its value), which set "
+       "won and why (the smallest priority; a tie, decided by collection order; a set at "
+       "4294967295 never wins); the device class; the inputs that decided the \"system\" "
+       "entry (a port's config, status and diagnostics mode; a tray's fans; a unit's state; an "
+       "aggregate's units and summary; alarm levels, cell type and redundancy mode), the rule "
+       "that fired and the palette entry it gave, from the agent's own decisions; and a note "
+       "when the agent has not written the LED since its inputs changed. --json prints one "
+       "object (name, class, color, flashing, names, sets, set, tie, why, policy, inputs, rule, "
+       "decision, system, note).",
+       {"--json"}},
       {"attrs",
        Op::Attrs,
        {{"OBJECT", Kind::Word}},

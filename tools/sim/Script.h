@@ -67,6 +67,7 @@ enum class Op {
   ExpectSet,
   Trace,
   Render,
+  Explain,
   // Introspection through generic access (GenericCommands.h).
   Attrs,
   Get,

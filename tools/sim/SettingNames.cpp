@@ -18,6 +18,12 @@ std::vector<std::string_view> paletteNamesOf(Led::LightSetting const& s) {
   return names;
 }
 
+std::vector<std::string_view> settingNameList(Led::LightSetting const& s) {
+  auto names = paletteNamesOf(s);
+  if (names.empty() && s == Led::LightSetting{}) names.push_back("default");
+  return names;
+}
+
 std::string settingText(Led::LightSetting const& s) {
   std::string text;
   for (auto name : paletteNamesOf(s)) {

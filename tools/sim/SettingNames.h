@@ -25,6 +25,9 @@ std::optional<Led::LightSetting> settingNamed(std::string_view name);
 // The palette names whose value equals `s`, in palette order.
 std::vector<std::string_view> paletteNamesOf(Led::LightSetting const& s);
 
+// The palette names of `s`; {"default"} for the default value; none for any other value.
+std::vector<std::string_view> settingNameList(Led::LightSetting const& s);
+
 // The palette names of `s` joined by ','; "default" for the default value; "-" for a value
 // that is neither.
 std::string settingText(Led::LightSetting const& s);

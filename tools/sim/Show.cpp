@@ -30,8 +30,7 @@ std::string number(double v) {
 
 nlohmann::ordered_json namesJson(Led::LightSetting const& s) {
   nlohmann::ordered_json names = nlohmann::ordered_json::array();
-  for (auto name : paletteNamesOf(s)) names.push_back(name);
-  if (names.empty() && s == Led::LightSetting{}) names.push_back("default");
+  for (auto name : settingNameList(s)) names.push_back(name);
   return names;
 }
 

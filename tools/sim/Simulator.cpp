@@ -8,6 +8,7 @@
 
 #include "platform/qor/Activity.h"
 #include "platform/qor/Trace.h"
+#include "tools/sim/Explain.h"
 #include "tools/sim/GenericCommands.h"
 #include "tools/sim/Render.h"
 #include "tools/sim/SettingNames.h"
@@ -113,6 +114,11 @@ bool Simulator::run(Command const& cmd, std::string& failure) {
     case Op::Render:
       render(cmd);
       return true;
+    case Op::Explain: {
+      Explanation e = explain(chassis_, host_.started(), cmd.args[0].text);
+      out_ << (options_.json || cmd.has("--json") ? explainJson(e) : explainText(e)) << std::flush;
+      return true;
+    }
     default:
       throw ScriptError(cmd.name + ": cannot run here");
   }
