@@ -2,8 +2,16 @@
 // deleting, calling, raw pointers and the wrappers the type objects build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
 
+#include "platform/host/Cell.h"
 #include "platform/host/HostTypes.h"
 #include "platform/qor/Trace.h"
 #include "schema/AgentGenericIf.h"
@@ -411,6 +419,65 @@ TEST(GenericAccess, SettingCallsTheOwnersSetters) {
   EXPECT_TRUE(w.c.sm->multiLineCardLed());
 }
 
+// Each of the agent's twelve inputs is set through its own setter, to another object and to
+// null, and no other input changes.
+TEST(GenericAccess, EveryInputOfTheAgentIsSetThroughItsOwnSetter) {
+  Wired w;
+  Agent& a = *w.agent;
+  struct Input {
+    char const* name;
+    Qor::AttributeId id;
+    GenericValue other;  // a new object of the input's type
+    std::function<Qor::PtrInterface const*()> held;
+  };
+  auto object = [](auto* p) { return GenericValue::object(Ptr(p)); };
+  auto constObject = [](auto* p) {
+    using T = std::remove_pointer_t<decltype(p)>;
+    return GenericValue::object(Ptr<T const>(p));
+  };
+  Input const inputs[] = {
+      {"ledConfig", 514, object(new Led::Config("other")), [&] { return a.ledConfig().ptr(); }},
+      {"ledSystemSet", 515, object(new Led::Set("other")), [&] { return a.ledSystemSet().ptr(); }},
+      {"ledBeaconSet", 516, object(new Led::Set("other")), [&] { return a.ledBeaconSet().ptr(); }},
+      {"ledHwConfig", 517, object(new Hardware::Led::LedSystemConfigDir("other")),
+       [&] { return a.ledHwConfig().ptr(); }},
+      {"fanStatus", 518, object(new Environment::Cooling::Status("other")),
+       [&] { return a.fanStatus().ptr(); }},
+      {"portConfig", 519, object(new Interface::AllEthPhyIntfConfigDir("other")),
+       [&] { return a.portConfig().ptr(); }},
+      {"portStatus", 520, object(new Interface::AllEthPhyIntfStatusDir("other")),
+       [&] { return a.portStatus().ptr(); }},
+      {"powerStatus", 521, object(new Environment::Power::Status("other")),
+       [&] { return a.powerStatus().ptr(); }},
+      {"cardStatus", 522, object(new Hardware::Card::Status("other")),
+       [&] { return a.cardStatus().ptr(); }},
+      {"thermostatStatus", 523, constObject(new Environment::Thermostat::Status("other")),
+       [&] { return a.thermostatStatus().ptr(); }},
+      {"phyStatusDir", 525, constObject(new Hardware::Phy::StatusPtrDir("other")),
+       [&] { return a.phyStatusDir().ptr(); }},
+      {"supervisorRedundancyStatus", 526, constObject(new Redundancy::RedundancyStatus("other")),
+       [&] { return a.supervisorRedundancyStatus().ptr(); }},
+  };
+  auto agent = w.agentIf();
+  auto all = [&] {
+    std::vector<Qor::PtrInterface const*> held;
+    for (auto const& in : inputs) held.push_back(in.held());
+    return held;
+  };
+  for (std::size_t i = 0; i < std::size(inputs); ++i) {
+    Input const& in = inputs[i];
+    SCOPED_TRACE(in.name);
+    EXPECT_EQ(agent->attributeId(in.name), in.id);
+    std::vector<Qor::PtrInterface const*> expected = all();
+    agent->attributeOp({in.id, GenericIf::opSet}, {}, in.other);
+    expected[i] = in.other.object().ptr();
+    EXPECT_EQ(all(), expected);
+    agent->attributeOp({in.id, GenericIf::opSet}, {}, {});
+    expected[i] = nullptr;
+    EXPECT_EQ(all(), expected);
+  }
+}
+
 TEST(GenericAccess, TheStateMachinesCollections) {
   Wired w;
   auto sm = w.smIf();
@@ -430,6 +497,10 @@ TEST(GenericAccess, TheStateMachinesCollections) {
   EXPECT_EQ(sm->attributeOp({145, G::opCount}), GenericValue(std::uint64_t{0}));
   sm->attributeOp({191, G::opSet}, Qor::String8("Ethernet2"), Hardware::Phy::diagsModePrbs);
   EXPECT_EQ(*w.c.sm->diagsMode("Ethernet2"), Hardware::Phy::diagsModePrbs);
+  EXPECT_EQ(sm->attributeOp({191, G::opDel}, Qor::String8("Ethernet2")),
+            GenericValue(Hardware::Phy::diagsModePrbs));
+  EXPECT_FALSE(w.c.sm->diagsMode("Ethernet2"));
+  EXPECT_EQ(sm->attributeOp({191, G::opDel}, Qor::String8("Ethernet2")), GenericValue());
 
   // References: the key is the element's own.
   Ptr<Hardware::Phy::PhyStatus> phy = new Hardware::Phy::PhyStatus("Phy7");
@@ -517,6 +588,130 @@ TEST(GenericAccess, MethodCallsReachTheNamedOperation) {
   w.agentIf()->attributeOp({258, GenericIf::opRead}, list({Kelm::mountCancelled_, {}}));
   EXPECT_TRUE(trace.contains("doMountsComplete"));
   EXPECT_FALSE(w.c.sm->initialised());
+}
+
+// Every method of the state machine, called with its right arguments, runs its own handler:
+// the first trace of the call is that handler's entry trace; a handler that traces nothing
+// writes its LED's entry as the named operation called directly does (the chassis makes the
+// settings of those classes differ); a display writes the hardware of its LEDs alone.
+TEST(GenericAccess, EveryMethodOfTheStateMachineReachesItsOwnHandler) {
+  Cell::cellIdIs(1);
+  Wired w;
+  Chassis& c = w.c;
+  for (char const* led :
+       {"Ethernet1", "FanTray1", "PowerSupply1", "Status1", "Active1", "Active2", "Linecard1",
+        "MultiFan1", "MultiLineCard1", "MultiFabricCard1", "MultiPowerSupply1"})
+    c.led(led);
+  c.port("Ethernet1", true, Interface::linkUp);
+  c.psu("PowerSupply1", Environment::Power::supplyStateOk);
+  c.card("Linecard1", Hardware::Card::cardStateFailed, Hardware::Card::cardTypeLinecard);
+  c.fan("Fan1", "FanTray1", Environment::Cooling::hwStatusOk);
+  c.thermostat->coolingAlarmLevelIs(Environment::Thermostat::coolingWarning);
+  c.sm->initialisedIs(true);
+
+  using Direct = void (PolicyStateMachine::*)(Qor::Name const&);
+  struct Call {
+    char const* method;
+    std::vector<GenericValue> arguments;
+    std::string trace;                 // the handler's entry trace, if it has one
+    char const* entry = nullptr;       // otherwise the "system" entry it writes,
+    Direct direct = nullptr;           // as this operation does
+    std::vector<char const*> shown{};  // or the hardware LEDs it writes
+  };
+  auto led = [](char const* name) { return std::vector<GenericValue>{Name(name)}; };
+  std::string const fn = "void Lumivar::PolicyStateMachine::";
+  using SM = PolicyStateMachine;
+  Call const calls[] = {
+      {"handleLedHwConfig", led("Status1"), "handleLedHwConfig Status1"},
+      {"handlePowerSupply", led("PowerSupply1"), "handlePowerSupply"},
+      {"handleFanStatus", led("Fan1"), "handleFanStatus"},
+      {"handleCardStatus", led("Linecard1"), "handleCardStatus"},
+      {"handleLedSet", led("system"), "handleLedSet system"},
+      {"doDisplayAllLeds", {}, "", nullptr, nullptr, {"Status1", "Active1"}},
+      {"doDisplayLed", led("Status1"), "", nullptr, nullptr, {"Status1"}},
+      {"handlePortLed", led("Ethernet1"), "handlePortLed Ethernet1"},
+      {"handlePowerLed", led("PowerSupply1"), "handlePowerLed PowerSupply1"},
+      {"handleFanTrayLed", led("FanTray1"), "handleFanTrayLed FanTray1"},
+      {"handleStatusLed", led("Status1"), "", "Status1", &SM::handleStatusLed},
+      {"handleLocalSupeLed", led("Active1"), "handleLocalSupeLed Active1"},
+      {"handleRemoteSupeLed", led("Active2"), "handleRemoteSupeLed Active2"},
+      {"handleMultiFanLed", led("MultiFan1"), "", "MultiFan1", &SM::handleMultiFanLed},
+      {"handleMultiCardLed", {}, fn + "handleMultiCardLed()"},
+      {"multiLineCardLedReactor", {}, fn + "multiLineCardLedReactor()"},
+      {"setMultiLineCardLed", {}, fn + "setMultiLineCardLed()"},
+      {"handleMultiLineCardLed", led("MultiLineCard1"), "", "MultiLineCard1",
+       &SM::handleMultiLineCardLed},
+      {"multiFabricCardLedReactor", {}, fn + "multiFabricCardLedReactor()"},
+      {"setMultiFabricCardLed", {}, fn + "setMultiFabricCardLed()"},
+      {"handleMultiFabricCardLed", led("MultiFabricCard1"), "", "MultiFabricCard1",
+       &SM::handleMultiFabricCardLed},
+      {"multiPowerSupplyLedReactor", {}, fn + "multiPowerSupplyLedReactor()"},
+      {"handleMultiPowerLed", {}, fn + "handleMultiPowerLed()"},
+      {"setMultiPowerSupplyLed", {}, fn + "setMultiPowerSupplyLed()"},
+      {"handleMultiPowerSupplyLed", led("MultiPowerSupply1"), "", "MultiPowerSupply1",
+       &SM::handleMultiPowerSupplyLed},
+      {"handleCardLed", led("Linecard1"), "handleCardLed Linecard1"},
+      {"doRescanLeds", {std::uint64_t{8}}, "doRescanLeds 8"},
+      {"doCalculateStatus", {}, "doCalculateStatus"},
+      {"handleInitialized", {}, "handleInitialized"},
+  };
+  Led::LightSetting mark;  // no handler writes it
+  mark.stateCode = 4242;
+  auto markShown = [&] {
+    for (char const* led : {"Status1", "Active1"}) c.ledHw->leds(led)->lightSettingIs(mark);
+  };
+  // What each trace-less handler writes, called directly; no two of them write the same.
+  std::map<std::string, std::optional<Led::LightSetting>> direct;
+  for (auto const& k : calls) {
+    if (!k.direct) continue;
+    c.system->ledIs(k.entry, mark);
+    (c.sm.ptr()->*k.direct)(Name(k.entry));
+    direct[k.method] = c.entry(k.entry);
+    EXPECT_NE(direct[k.method], mark) << k.method;
+    for (auto const& [other, setting] : direct) {
+      if (other != k.method) {
+        EXPECT_NE(setting, direct[k.method]) << k.method << " " << other;
+      }
+    }
+  }
+
+  auto sm = w.smIf();
+  std::size_t called = 0;
+  for (auto const& a : PolicyStateMachine::_fwkType()->attrs()) {
+    if (a->kind() != Qor::AttrKind::method || a->id() == 0) continue;
+    std::string const method = a->name().stringValue();
+    SCOPED_TRACE(method);
+    auto call = std::find_if(std::begin(calls), std::end(calls),
+                             [&](Call const& k) { return method == k.method; });
+    ASSERT_NE(call, std::end(calls)) << "no call for " << method;
+    ++called;
+    if (call->entry) c.system->ledIs(call->entry, mark);
+    markShown();
+    Ptr<GenericIf::List_> arguments = new GenericIf::List_;
+    for (auto const& v : call->arguments) arguments->valueEnq(v);
+
+    Qor::TraceCapture trace("Lumivar/0-9");
+    EXPECT_EQ(sm->attributeOp({a->id(), GenericIf::opRead}, GenericValue::object(arguments)),
+              GenericValue());
+    std::vector<std::string> texts;
+    for (auto const& r : trace.records())
+      if (r.facility == "Lumivar") texts.push_back(r.text);
+    if (!call->trace.empty()) {
+      ASSERT_FALSE(texts.empty());
+      EXPECT_EQ(texts.front(), call->trace);
+    }
+    if (call->entry) {
+      EXPECT_EQ(c.entry(call->entry), direct[method]);
+    }
+    if (!call->shown.empty()) {
+      for (char const* led : {"Status1", "Active1"}) {
+        bool const written = std::find(call->shown.begin(), call->shown.end(),
+                                       std::string_view(led)) != call->shown.end();
+        EXPECT_EQ(c.shows(led), written ? c.entry(led) : mark) << led;
+      }
+    }
+  }
+  EXPECT_EQ(called, std::size(calls));
 }
 
 TEST(GenericAccess, RawPointersForTheTypeAndItsBases) {

@@ -141,28 +141,36 @@ TEST(GenericEdges, CodesAboveTheModifyingBandModifyNothing) {
   EXPECT_EQ(state(w), before);
 }
 
+// A wrapper around no object of its type names its type in every refusal, except that a
+// read-only one refuses a modifying code first, as a read-only wrapper refuses it before
+// anything else.
 TEST(GenericEdges, WrappersAroundNullRefuseEverythingWithTheirTypesName) {
   Edges w;
   Ptr<Qor::PtrInterface> const notOne = w.c.system;  // an object of none of the four types
   Qor::QorType* const types[] = {Agent::_fwkType(), PolicyStateMachine::_fwkType(),
                                  FanTrayDir::_fwkType(), FanTray::_fwkType()};
   for (Qor::QorType* t : types) {
-    for (auto const& g : {t->genericIf_(nullptr, false), t->genericIf_(notOne, false)}) {
-      ASSERT_TRUE(g);
-      EXPECT_FALSE(g->objBase());
-      for (auto const& a : t->attrs()) {
-        if (a->id() == 0) continue;
-        for (unsigned code : {0u, 1u, 3u, 128u, 129u}) {
-          SCOPED_TRACE(t->name().stringValue() + " " + a->name().stringValue() + "/" +
-                       std::to_string(code));
-          EXPECT_EQ(refusal<Qor::GenericIfTypeException>([&] {
-                      g->attributeOp({a->id(), code}, {}, GenericIf::list({}));
-                    }),
-                    t->name().stringValue());
+    for (bool readOnly : {false, true}) {
+      for (auto const& g : {t->genericIf_(nullptr, readOnly), t->genericIf_(notOne, readOnly)}) {
+        ASSERT_TRUE(g);
+        EXPECT_FALSE(g->objBase());
+        for (auto const& a : t->attrs()) {
+          if (a->id() == 0) continue;
+          for (unsigned code : {0u, 1u, 3u, 128u, 129u}) {
+            SCOPED_TRACE(t->name().stringValue() + " " + a->name().stringValue() + "/" +
+                         std::to_string(code) + (readOnly ? " read-only" : ""));
+            auto op = [&] { g->attributeOp({a->id(), code}, {}, GenericIf::list({})); };
+            if (readOnly && code >= 128) {
+              EXPECT_EQ(refusal<Qor::GenericIfConstException>(op),
+                        "attempting to modify a const instance");
+            } else {
+              EXPECT_EQ(refusal<Qor::GenericIfTypeException>(op), t->name().stringValue());
+            }
+          }
         }
+        EXPECT_FALSE(g->attributeIteratorConst(258));
+        EXPECT_EQ(g->voidPtrIs(t), nullptr);
       }
-      EXPECT_FALSE(g->attributeIteratorConst(258));
-      EXPECT_EQ(g->voidPtrIs(t), nullptr);
     }
   }
 }

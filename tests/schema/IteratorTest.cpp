@@ -74,6 +74,28 @@ TEST(GenericIterators, WalkTheCollectionInItsOwnOrder) {
   EXPECT_FALSE(w.smIf()->attributeIteratorConst(130));
 }
 
+// The trays a directory's iterator yields are as read-only as the directory's wrapper.
+TEST(GenericIterators, TraysAreAsReadOnlyAsTheirDirectorysWrapper) {
+  Wired w;
+  w.c.fanTrayDir->fanTrayIs("Tray1");
+  w.c.fanTrayDir->fanTrayIs("Tray2");
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    auto g = w.dirIf(readOnly);
+    std::size_t seen = 0;
+    for (auto it = g->attributeIteratorConst(258); g->nonNull(it); g->iterInc(it)) {
+      GenericValue const tray = g->iterObj(it);
+      ASSERT_EQ(tray.kind(), GenericValue::Kind::object);
+      EXPECT_EQ(tray.readOnly(), readOnly);
+      auto inner = Qor::genericIfOf(tray);
+      ASSERT_TRUE(inner);
+      EXPECT_EQ(inner->readOnly(), readOnly);
+      ++seen;
+    }
+    EXPECT_EQ(seen, 2u);
+  }
+}
+
 TEST(GenericIterators, SurviveDeletionsAndInsertions) {
   struct Case {
     char const* name;
