@@ -21,11 +21,12 @@ macro(lumivar_require_pkgconfig prefix module debian)
   endif()
 endmacro()
 
-# lumivar_add_test(<name> SOURCES ... LIBS ...): one GoogleTest binary registered with CTest.
+# lumivar_add_test(<name> SOURCES ... LIBS ...): one GoogleTest binary registered with CTest,
+# linked with LIBS and GoogleTest only.
 function(lumivar_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} lumivar_test_support GTest::gtest GTest::gmock
-                                        GTest::gtest_main lumivar_warnings)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
+                                        lumivar_warnings)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/model/Model.h"
+#include "platform/model/EntityTypes.h"
 #include "platform/qor/Exception.h"
 
 namespace Kelm {
@@ -39,41 +39,18 @@ std::string demangled(char const* mangled) {
 }
 
 template <class T>
-TypeEntry platformType(char const* name) {
+TypeEntry frameworkType(char const* name) {
   return {name, typeid(T),
           [](Qor::Entity const* e) { return dynamic_cast<T const*>(e) != nullptr; }};
 }
 
-// Built when the registry is first used, so that no order of static initialisation matters.
+// Built when the registry is first used, so that no order of static initialisation matters: the
+// framework's own types, then every type the data model names.
 Registry platformTypes() {
-  return {
-      platformType<Qor::Entity>("Qor::Entity"),
-      platformType<Qor::Dir>("Qor::Dir"),
-      platformType<Interface::Intf>("Interface::Intf"),
-      platformType<Interface::IntfConfig>("Interface::IntfConfig"),
-      platformType<Interface::EthIntfConfig>("Interface::EthIntfConfig"),
-      platformType<Interface::EthPhyIntfConfig>("Interface::EthPhyIntfConfig"),
-      platformType<Interface::AllEthPhyIntfConfigDir>("Interface::AllEthPhyIntfConfigDir"),
-      platformType<Interface::IntfStatus>("Interface::IntfStatus"),
-      platformType<Interface::EthIntfStatus>("Interface::EthIntfStatus"),
-      platformType<Interface::EthPhyIntfStatus>("Interface::EthPhyIntfStatus"),
-      platformType<Interface::AllEthPhyIntfStatusDir>("Interface::AllEthPhyIntfStatusDir"),
-      platformType<Hardware::Phy::PhyStatus>("Hardware::Phy::PhyStatus"),
-      platformType<Hardware::Phy::StatusPtrDir>("Hardware::Phy::StatusPtrDir"),
-      platformType<Environment::Cooling::FanStatus>("Environment::Cooling::FanStatus"),
-      platformType<Environment::Cooling::Status>("Environment::Cooling::Status"),
-      platformType<Environment::Power::SupplyStatus>("Environment::Power::SupplyStatus"),
-      platformType<Environment::Power::Status>("Environment::Power::Status"),
-      platformType<Hardware::Card::CardStatus>("Hardware::Card::CardStatus"),
-      platformType<Hardware::Card::Status>("Hardware::Card::Status"),
-      platformType<Environment::Thermostat::Status>("Environment::Thermostat::Status"),
-      platformType<Redundancy::RedundancyStatus>("Redundancy::RedundancyStatus"),
-      platformType<Led::Set>("Led::Set"),
-      platformType<Led::Config>("Led::Config"),
-      platformType<Led::LightSettingWrapper>("Led::LightSettingWrapper"),
-      platformType<Hardware::Led::LedConfig>("Hardware::Led::LedConfig"),
-      platformType<Hardware::Led::LedSystemConfigDir>("Hardware::Led::LedSystemConfigDir"),
-  };
+  Registry types = {frameworkType<Qor::Entity>("Qor::Entity"), frameworkType<Qor::Dir>("Qor::Dir")};
+  for (Model::EntityTypeName const& t : Model::entityTypes())
+    types.push_back({t.name, t.type, t.isA});
+  return types;
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 //   id.stringValue();   // "Ethernet3/1"
 //
 // An identifier is its interface name; the one built from the empty string is the empty
-// identifier. Ordering, equality and hash are those of the name.
+// identifier. Ordering, equality and hash are those of the name. In generic access an identifier
+// is a plugged value ("interface identifier") that also converts from its string form.
 #pragma once
 
 #include <ostream>
 
+#include "platform/qor/GenericValueTraits.h"
 #include "platform/qor/String8.h"
 
 namespace Vemo {
@@ -40,3 +42,9 @@ inline std::uint32_t hashOf(IntfId const& id) { return id.stringValue().hash(); 
 inline std::uint32_t reversedHashOf(IntfId const& id) { return id.stringValue().reversedHash(); }
 
 }  // namespace Vemo
+
+template <>
+struct Qor::GenericValueTraits<Vemo::IntfId> {
+  static constexpr char const* kindName = "interface identifier";
+  static Vemo::IntfId fromString(Qor::String8 const& s) { return Vemo::IntfId(s); }
+};

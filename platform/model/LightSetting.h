@@ -2,11 +2,14 @@
 //
 // Fields in driver order: four colour flags, a flash rate, a ramp rate, two brightnesses and a
 // state code. A default value has every flag clear, both rates 0, maxBrightness 100,
-// minBrightness 0 and stateCode 0. Compared field by field.
+// minBrightness 0 and stateCode 0. Compared field by field. In generic access a light setting is
+// a plugged value ("light setting").
 #pragma once
 
 #include <cstdint>
 #include <ostream>
+
+#include "platform/qor/GenericValueTraits.h"
 
 namespace Led {
 
@@ -28,3 +31,8 @@ struct LightSetting {
 std::ostream& operator<<(std::ostream& os, LightSetting const& s);
 
 }  // namespace Led
+
+template <>
+struct Qor::GenericValueTraits<Led::LightSetting> {
+  static constexpr char const* kindName = "light setting";
+};

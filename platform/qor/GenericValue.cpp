@@ -32,12 +32,10 @@ char const* kindName(GenericValue::Kind k) {
       return "string";
     case GenericValue::Kind::name:
       return "name";
-    case GenericValue::Kind::intfId:
-      return "interface identifier";
     case GenericValue::Kind::object:
       return "object";
-    case GenericValue::Kind::lightSetting:
-      return "light setting";
+    case GenericValue::Kind::plugged:
+      return "plugged value";
   }
   return "unknown";
 }
@@ -57,10 +55,9 @@ std::ostream& operator<<(std::ostream& os, GenericValue const& v) {
       return os << '"' << v.string() << '"';
     case K::name:
       return os << v.string();
-    case K::intfId:
-      return os << v.intfId();
-    case K::lightSetting:
-      return os << v.lightSetting();
+    case K::plugged:
+      std::get<GenericValue::Plugged>(v.v_).print(os);
+      return os;
     case K::object: {
       QorType const* t = v.object()->fwkType();
       os << "<object " << (t ? t->fullName().stringValue() : std::string("unregistered"));

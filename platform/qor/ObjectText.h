@@ -46,10 +46,10 @@
 //   /...                       an object reference, read as above
 //   anything else              a name: the characters up to white space ("Ethernet3/1")
 // Conversion to an attribute's or parameter's type then accepts a string or name for names,
-// strings and interface identifiers, and an integer of either sign that fits (GenericValue.h).
-// writeValue writes null, booleans, integers, quoted strings, names and interface identifiers
-// as they are, objects with writeObject (or "<object TYPE>" when unreachable) and light settings
-// in their stream form.
+// strings and plugged types that convert from text (interface identifiers), and an integer of
+// either sign that fits (GenericValue.h). writeValue writes null, booleans, integers, quoted
+// strings and names as they are, objects with writeObject (or "<object TYPE>" when unreachable) and
+// plugged values (interface identifiers, light settings) in their stream form.
 #pragma once
 
 #include <cstddef>

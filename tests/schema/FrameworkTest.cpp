@@ -25,6 +25,7 @@ TEST(GenericValues, KindsOfWhatTheyAreMadeFrom) {
     GenericValue v;
     K kind;
     bool readOnly;
+    char const* pluggedKind = nullptr;  // the model's name for a plugged value's kind
   };
   Case const cases[] = {
       {"nothing", {}, K::null, false},
@@ -36,8 +37,8 @@ TEST(GenericValues, KindsOfWhatTheyAreMadeFrom) {
       {"an unsigned enumeration", Hardware::Card::cardStateOk, K::unsignedInt, false},
       {"text", "text", K::string, false},
       {"a name", Qor::Name("n"), K::name, false},
-      {"an interface", Vemo::IntfId("Ethernet1"), K::intfId, false},
-      {"a light setting", Led::LightSetting{}, K::lightSetting, false},
+      {"an interface", Vemo::IntfId("Ethernet1"), K::plugged, false, "interface identifier"},
+      {"a light setting", Led::LightSetting{}, K::plugged, false, "light setting"},
       {"a writable object", GenericValue::object(set), K::object, false},
       {"an object asked read-only", GenericValue::object(set, true), K::object, true},
       {"a pointer to const", GenericValue::object(Ptr<Led::Set const>(set)), K::object, true},
@@ -46,6 +47,9 @@ TEST(GenericValues, KindsOfWhatTheyAreMadeFrom) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.v.kind(), c.kind);
     EXPECT_EQ(c.v.readOnly(), c.readOnly);
+    if (c.pluggedKind) {
+      EXPECT_STREQ(c.v.pluggedKindName(), c.pluggedKind);
+    }
   }
 }
 

@@ -199,7 +199,7 @@ TEST(GenericIterators, TheStateMachinesCollections) {
   EXPECT_EQ(keys, expectedKeys);
   EXPECT_EQ(objs, expectedObjs);
   ASSERT_EQ(keys.size(), 2u);
-  EXPECT_EQ(keys[0].kind(), GenericValue::Kind::intfId);
+  EXPECT_TRUE(keys[0].holds<Vemo::IntfId>());
   EXPECT_TRUE(objs[0].readOnly());
 
   auto at = g->attributeIteratorKeyConst(153, Qor::String8("Ethernet2"));

@@ -81,7 +81,7 @@ GenericValue valueOf(Command const& cmd, std::string const& token) {
 }
 
 std::string shown(GenericValue const& v) {
-  if (v.kind() == GenericValue::Kind::lightSetting) return settingText(v.lightSetting());
+  if (v.holds<Led::LightSetting>()) return settingText(v.as<Led::LightSetting>());
   return Qor::writeValue(v).stringValue();
 }
 
