@@ -8,6 +8,7 @@
 
 #include "platform/qor/Activity.h"
 #include "platform/qor/Trace.h"
+#include "tools/sim/Echo.h"
 #include "tools/sim/Explain.h"
 #include "tools/sim/GenericCommands.h"
 #include "tools/sim/Render.h"
@@ -34,8 +35,8 @@ int Simulator::exitStatus() const {
   return expectFailures_ > 0 ? 1 : 0;
 }
 
-Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view file, int line,
-                                         OnError onError) {
+Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view file,
+                                         std::uint64_t line, OnError onError) {
   if (stopped_) return LineResult::Error;
   std::string where = std::string(file) + ":" + std::to_string(line) + ": ";
   try {
@@ -59,25 +60,32 @@ Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view
     if (cmd->op == Op::Expect || cmd->op == Op::ExpectSet) held ? ++expectsHeld_ : 0;
     if (!held) {
       ++expectFailures_;
-      err_ << where << failure << '\n';
+      err_ << where << clippedEchoes(failure, text) << '\n';
       return LineResult::ExpectFailed;
     }
     return LineResult::Ok;
   } catch (ScriptError const& e) {
-    err_ << where << e.what() << '\n';
+    err_ << where << clippedEchoes(e.what(), text) << '\n';
     if (onError == OnError::Stop) stopped_ = true;
     return LineResult::Error;
   }
 }
 
-bool Simulator::runStream(std::istream& in, std::string_view file, OnError onError) {
+bool Simulator::runLines(LineReader& reader, OnError onError) {
   std::string text;
-  int line = 0;
-  while (!stopped_ && std::getline(in, text)) {
-    ++line;
-    runLine(text, file, line, onError);
+  try {
+    while (!stopped_ && reader.next(text))
+      runLine(text, reader.name(), reader.lineNumber(), onError);
+  } catch (LineReadError const& e) {
+    err_ << e.what() << '\n';
+    stopped_ = true;
   }
   return !stopped_;
+}
+
+bool Simulator::runStream(std::istream& in, std::string_view file, OnError onError) {
+  LineReader reader(LineReader::fromStream(in), std::string(file));
+  return runLines(reader, onError);
 }
 
 bool Simulator::run(Command const& cmd, std::string& failure) {

@@ -14,7 +14,8 @@
 //
 // Contract:
 // - A failed expect prints "FILE:LINE: expected LED to show X, shows Y" and the run goes on.
-// - A script error prints "FILE:LINE: " and what is wrong; the line changes nothing. With
+// - A script error prints "FILE:LINE: " and what is wrong; the line changes nothing. What the
+//   message echoes of the line is cut short (Echo.h). With
 //   OnError::Stop the stream ends there, and every later runStream/runLine call does nothing:
 //   a non-interactive run stops at its first error. With OnError::GoOn (a terminal session)
 //   the error is only printed.
@@ -23,12 +24,14 @@
 // - exitStatus(): 2 after an error that stopped the run, else 1 when an expect failed, else 0.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
 
 #include "tools/host/AgentHost.h"
 #include "tools/sim/Chassis.h"
+#include "tools/sim/LineReader.h"
 
 namespace Lumivar::Sim {
 
@@ -47,8 +50,11 @@ class Simulator {
 
   Simulator(SimulatorOptions options, std::ostream& out, std::ostream& err);
 
-  LineResult runLine(std::string_view text, std::string_view file, int line, OnError onError);
-  // Runs every line of `in`; returns false when it stopped at an error.
+  LineResult runLine(std::string_view text, std::string_view file, std::uint64_t line,
+                     OnError onError);
+  // Runs every line the reader gives; returns false when it stopped at an error. A line the
+  // reader refuses (too long) and a read that fails are script errors that stop the run.
+  bool runLines(LineReader& reader, OnError onError);
   bool runStream(std::istream& in, std::string_view file, OnError onError);
 
   int exitStatus() const;

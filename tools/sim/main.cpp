@@ -6,14 +6,15 @@
 // standard input, with a prompt and line editing when that is a terminal.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 
 #include <editline/readline.h>
 #include <CLI/CLI.hpp>
 
 #include "platform/qor/Trace.h"
+#include "tools/sim/LineReader.h"
 #include "tools/sim/Script.h"
 #include "tools/sim/Simulator.h"
 
@@ -23,9 +24,15 @@ using Lumivar::Sim::Simulator;
 
 constexpr char kStdinName[] = "<stdin>";
 
+// Standard input is read whatever it is: the caller chose it.
+void runStdin(Simulator& sim) {
+  Lumivar::Sim::LineReader reader(Lumivar::Sim::LineReader::fromFd(STDIN_FILENO), kStdinName);
+  sim.runLines(reader, Simulator::OnError::Stop);
+}
+
 // A terminal session: errors are printed and the session goes on until end of input.
 void interactive(Simulator& sim) {
-  int line = 0;
+  std::uint64_t line = 0;
   while (char* text = readline("lumivar-sim> ")) {
     ++line;
     std::string command(text);
@@ -41,20 +48,24 @@ int run(Simulator& sim, std::vector<std::string> const& scripts) {
     if (isatty(STDIN_FILENO)) {
       interactive(sim);
     } else {
-      sim.runStream(std::cin, kStdinName, Simulator::OnError::Stop);
+      runStdin(sim);
     }
     return sim.exitStatus();
   }
   for (auto const& script : scripts) {
     if (script == "-") {
-      sim.runStream(std::cin, kStdinName, Simulator::OnError::Stop);
+      runStdin(sim);
     } else {
-      std::ifstream in(script);
-      if (!in) {
-        std::cerr << "lumivar-sim: cannot open script " << script << '\n';
+      int fd = -1;
+      try {
+        fd = Lumivar::Sim::openScript(script);
+      } catch (Lumivar::Sim::LineReadError const& e) {
+        std::cerr << "lumivar-sim: " << e.what() << '\n';
         return 2;
       }
-      sim.runStream(in, script, Simulator::OnError::Stop);
+      Lumivar::Sim::LineReader reader(Lumivar::Sim::LineReader::fromFd(fd), script);
+      sim.runLines(reader, Simulator::OnError::Stop);
+      ::close(fd);
     }
     if (sim.stopped()) break;
   }
