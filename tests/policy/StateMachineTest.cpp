@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/qor/Trace.h"
 #include "tests/support/Chassis.h"
 
@@ -57,6 +62,7 @@ TEST(StateMachineConstruction, MirrorsEveryCollectionAndRunsNoHandler) {
   EXPECT_EQ(sm.cardStatusReactors().size(), 1u);
   EXPECT_EQ(sm.ledSet2Reactors().size(), 2u);
   EXPECT_EQ(sm.portStatus(intf("Ethernet2")), c.portStatusDir->intfStatus(intf("Ethernet2")));
+  EXPECT_EQ(sm.powerStatus("PowerSupply1"), c.power->powerSupply("PowerSupply1"));
   EXPECT_FALSE(sm.initialised());
   EXPECT_TRUE(sm.hasNotificationActive());
   EXPECT_EQ(sm.fanToFanTrayEntries().map().size(), 0u);
@@ -126,6 +132,48 @@ TEST(StateMachineInputs, SettingAnInputKeepsReplacesOrRetiresItsReactor) {
   EXPECT_EQ(trace.count("doCalculateStatus"), 1u);
   sm.thermostatStatusIs(nullptr);
   EXPECT_FALSE(sm.thermostatStatusReactor());
+}
+
+// A null argument to an input setter retires the input's reactor like its deleter: a zombie
+// with no owner, for each of the ten inputs.
+TEST(StateMachineInputs, ANullInputRetiresTheReactorAndClearsItsOwner) {
+  Chassis c;
+  auto& sm = c.start();
+  struct Input {
+    char const* name;
+    std::function<void()> check;
+  };
+  auto retire = [&sm](auto reactorOf, auto setNull) {
+    return [&sm, reactorOf, setNull] {
+      Qor::Ptr held = reactorOf(sm);
+      ASSERT_TRUE(held);
+      ASSERT_EQ(held->policyStateMachine(), &sm);
+      setNull(sm);
+      EXPECT_FALSE(reactorOf(sm));
+      EXPECT_TRUE(held->isZombie());
+      EXPECT_EQ(held->policyStateMachine(), nullptr);
+    };
+  };
+#define LUMIVAR_NULL_INPUT(name) \
+  Input{#name,                   \
+        retire([](auto& m) { return m.name##Reactor(); }, [](auto& m) { m.name##Is(nullptr); })}
+  Input const inputs[] = {
+      LUMIVAR_NULL_INPUT(portConfigDir),
+      LUMIVAR_NULL_INPUT(portStatusDir),
+      LUMIVAR_NULL_INPUT(fanStatusDir),
+      LUMIVAR_NULL_INPUT(powerStatusDir),
+      LUMIVAR_NULL_INPUT(thermostatStatus),
+      LUMIVAR_NULL_INPUT(ledConfig),
+      LUMIVAR_NULL_INPUT(supervisorRedundancyStatus),
+      LUMIVAR_NULL_INPUT(ledHwConfigs),
+      LUMIVAR_NULL_INPUT(cardStatusDir),
+      LUMIVAR_NULL_INPUT(phyStatusDir),
+  };
+#undef LUMIVAR_NULL_INPUT
+  for (auto const& in : inputs) {
+    SCOPED_TRACE(in.name);
+    in.check();
+  }
 }
 
 TEST(StateMachineCollections, NullArgumentsThrowTheExactText) {
@@ -306,6 +354,137 @@ TEST(StateMachineSwitching, ZombieStateSilencesEveryReactorAndDestructionClearsO
   trace.texts.clear();
   status->linkStatusIs(Interface::linkDown);
   EXPECT_TRUE(trace.texts.empty());
+}
+
+// Changes the state machine did not hear, then the directory's whole-list notification: the
+// reactor collection follows the platform collection again.
+TEST(StateMachineCollections, WholeListNotificationsResynchroniseTheirCollection) {
+  struct Case {
+    char const* name;
+    std::function<void(Chassis&)> change;  // unheard
+    std::function<void(PolicyStateMachine&)> notify;
+    std::function<std::vector<std::string>(PolicyStateMachine const&)> keys;
+    std::vector<std::string> expected;
+  };
+  auto keysOf = [](auto const& reactors) {
+    std::vector<std::string> keys;
+    for (auto it = reactors.map().begin(); it; ++it) keys.push_back(it->name().stringValue());
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  Case const cases[] = {
+      {"a PHY entry that became empty",
+       [](Chassis& c) { c.phys->statusIs("Phy1", nullptr); },
+       [](PolicyStateMachine& sm) { sm.phyStatusDirReactor()->onStatusqorImmediate(); },
+       [&](PolicyStateMachine const& sm) { return keysOf(sm.phyStatusReactors()); },
+       {"Phy2"}},
+      {"port configurations added and removed",
+       [](Chassis& c) {
+         c.config("Ethernet5");
+         c.portConfigDir->intfConfigDel(intf("Ethernet1"));
+       },
+       [](PolicyStateMachine& sm) { sm.portConfigDirReactor()->onIntfConfigqorImmediate(); },
+       [](PolicyStateMachine const& sm) {
+         std::vector<std::string> keys;
+         for (auto it = sm.portConfigReactors().map().begin(); it; ++it)
+           keys.push_back(it->fwkKey().stringValue().stringValue());
+         std::sort(keys.begin(), keys.end());
+         return keys;
+       },
+       {"Ethernet2", "Ethernet5"}},
+      {"an LED set added",
+       [](Chassis& c) { c.ledSet("operator", 1); },
+       [](PolicyStateMachine& sm) { sm.ledConfigReactor()->onLedSetqorImmediate(); },
+       [&](PolicyStateMachine const& sm) { return keysOf(sm.ledSet2Reactors()); },
+       {"beacon", "operator", "system"}},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    Chassis c;
+    c.config("Ethernet1");
+    c.config("Ethernet2");
+    c.phy("Phy1", "Ethernet1");
+    c.phy("Phy2", "Ethernet2");
+    auto& sm = c.start();
+    sm.hasNotificationActiveIs(false);
+    k.change(c);
+    sm.hasNotificationActiveIs(true);
+    k.notify(sm);
+    EXPECT_EQ(k.keys(sm), k.expected);
+  }
+}
+
+// A set that arrives in a whole-list change gets its reactor, so its entries reach the display.
+TEST(StateMachineCollections, ASetAddedInAWholeListChangeIsDisplayed) {
+  Chassis c;
+  c.led("Status1");
+  auto& sm = c.start();
+  Led::LightSetting mine;
+  mine.stateCode = 77;
+  sm.hasNotificationActiveIs(false);
+  auto set = c.ledSet("operator", 1);
+  sm.hasNotificationActiveIs(true);
+  sm.ledConfigReactor()->onLedSetqorImmediate();
+  set->ledIs("Status1", mine);
+  EXPECT_EQ(c.shows("Status1"), mine);
+}
+
+// On a zombie state machine an input setter and a collection setter, whether they create a
+// reactor or re-point one, hand it the zombie state: what it watches reaches no handler. A
+// re-pointed reactor and a new entry reactor run no reaction (a new input reactor runs its
+// reaction when it is given its input, before it takes the zombie state). The reactors wake
+// with the state machine.
+TEST(StateMachineSwitching, SettersOnAZombieHandTheirReactorTheZombieState) {
+  Chassis c;
+  c.led("FanTray1");
+  c.fan("Fan1", "FanTray1", Environment::Cooling::hwStatusOk);
+  auto& sm = c.start();
+  Qor::Ptr<Environment::Thermostat::Status> thermostat =
+      new Environment::Thermostat::Status("other");
+  Qor::Ptr<Hardware::Led::LedSystemConfigDir> inventory =
+      new Hardware::Led::LedSystemConfigDir("other");
+  Qor::Ptr<Environment::Cooling::FanStatus> fan9 = new Environment::Cooling::FanStatus("Fan9");
+  Qor::Ptr<Environment::Cooling::FanStatus> fan1 = new Environment::Cooling::FanStatus("Fan1");
+  sm.thermostatStatusDel();
+  sm.qorDoZombieReactors(true);
+
+  struct Case {
+    char const* name;
+    std::function<void()> set;
+    std::function<bool()> zombie;  // of the reactor the setter left
+    bool reacts;
+  };
+  Case const cases[] = {
+      {"input, new reactor", [&] { sm.thermostatStatusIs(thermostat); },
+       [&] { return sm.thermostatStatusReactor()->isZombie(); }, true},
+      {"input, re-pointed", [&] { sm.ledHwConfigsIs(inventory); },
+       [&] { return sm.ledHwConfigsReactor()->isZombie(); }, false},
+      {"collection, new reactor", [&] { sm.fanStatusIs(fan9); },
+       [&] { return sm.fanStatusReactors().find("Fan9")->isZombie(); }, false},
+      {"collection, re-pointed", [&] { sm.fanStatusIs(fan1); },
+       [&] { return sm.fanStatusReactors().find("Fan1")->isZombie(); }, false},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    HandlerTrace trace;
+    k.set();
+    EXPECT_TRUE(k.zombie());
+    if (!k.reacts) {
+      EXPECT_EQ(trace.texts, std::vector<std::string>{});
+    }
+  }
+  EXPECT_EQ(sm.thermostatStatus(), thermostat);
+  EXPECT_EQ(sm.ledHwConfigs(), inventory);
+  EXPECT_EQ(sm.fanStatus("Fan1"), fan1);
+  HandlerTrace trace;
+  thermostat->temperatureAlarmLevelIs(Environment::Thermostat::temperatureAlarm);
+  fan9->hwStatusIs(Environment::Cooling::hwStatusFailed);
+  EXPECT_EQ(trace.texts, std::vector<std::string>{});
+
+  sm.qorDoZombieReactors(false);
+  for (auto const& k : cases) EXPECT_FALSE(k.zombie()) << k.name;
+  fan9->hwStatusIs(Environment::Cooling::hwStatusOk);
+  EXPECT_EQ(trace.count("handleHwStatus Fan9"), 1u);
 }
 
 TEST(StateMachineValues, ValueCollectionsOverwriteAndReturnWhatTheyRemove) {
