@@ -398,6 +398,32 @@ TEST_F(SysfsDriverTest, ARefusingDeviceIsLoggedOnceRetriedAndRecovers) {
   }
 }
 
+// The fault lines are kept apart by error kind: another kind is reported at once, the same
+// kind again only once faultLogEvery has passed.
+TEST_F(SysfsDriverTest, FaultLinesComeOncePerErrorKindAndQuietTime) {
+  std::string const g = "ethernet3_1:green:status";
+  std::string const brightness = tree.root() + "/" + g + "/brightness";
+  tree.device(g);
+  settings.faultLogEvery = std::chrono::milliseconds(40);
+  led("Ethernet3/1");
+  start();
+  Qor::TraceCapture capture("SysfsLed/0");
+  tree.refuse(g, "brightness");
+  show("Ethernet3/1", lit(kGreen));
+  std::string const isDir = "LED Ethernet3/1: cannot write 255 to " + brightness +
+                            ": EISDIR (Is a directory); trying again";
+  std::string const noFile = "LED Ethernet3/1: cannot read " + brightness +
+                             ": ENOENT (No such file or directory); trying again";
+  EXPECT_EQ(capture.texts(0), std::vector<std::string>{isDir});
+  std::filesystem::remove(brightness);
+  std::filesystem::create_symlink("nowhere", brightness);
+  ASSERT_TRUE(runUntil([&] { return capture.texts(0).size() == 2; }));
+  EXPECT_EQ(capture.texts(0), (std::vector<std::string>{isDir, noFile}));
+  ASSERT_TRUE(runUntil([&] { return capture.count(noFile) == 2; }))
+      << "the same kind was not reported again after the quiet time";
+  EXPECT_EQ(capture.count(isDir), 1u);
+}
+
 // A write that fails part-way: the next try starts from what the device then shows.
 TEST_F(SysfsDriverTest, AWriteRefusedPartWayIsCompletedByTheRetry) {
   std::string const g = "ethernet3_1:green:status";
@@ -477,6 +503,24 @@ TEST_F(SysfsDriverTest, ReadbackRepairsWhatAnotherWriterChanged) {
                                      " showed what another writer set"});
   ASSERT_TRUE(readbacks(3));
   EXPECT_EQ(driver->repairs(), 1u);
+}
+
+// The inventory belongs to its host: the driver holds no reference to it or its LEDs, and once
+// the host drops it the driver's timers find nothing to do.
+TEST_F(SysfsDriverTest, TheDriverKeepsNoPlatformObjectAlive) {
+  tree.device("ethernet3_1:green:status");
+  settings.readback = std::chrono::milliseconds(2);
+  led("Ethernet3/1", lit(kGreen));
+  Qor::Ptr<Hardware::Led::LedConfig> config = inventory->leds(Qor::Name("Ethernet3/1"));
+  auto const before = std::pair(inventory->references(), config->references());
+  start();
+  EXPECT_EQ(std::pair(inventory->references(), config->references()), before);
+  ASSERT_TRUE(runUntil([&, reads = files.reads] { return files.reads > reads; }));
+  config = nullptr;
+  inventory = nullptr;
+  std::size_t const reads = files.reads;
+  Qor::Activity::main().runUntil(Qor::Activity::Clock::now() + std::chrono::milliseconds(20));
+  EXPECT_EQ(files.reads, reads);
 }
 
 // Readback with the kernel naming convention also lights an LED whose devices appear later.

@@ -71,7 +71,6 @@ struct Driver::Device {
 
 struct Driver::Lamp {
   std::string name;
-  Qor::Ptr<Hardware::Led::LedConfig> config;
   Qor::Ptr<LampReactor> reactor;
   std::vector<Device> devices;
   bool faulty = false;
@@ -102,14 +101,13 @@ class Driver::LampReactor : public Hardware::Led::LedConfig::NotifieeConst {
 
 Driver::Driver(Qor::Ptr<Hardware::Led::LedSystemConfigDir> inventory, Settings settings,
                LedFiles& files, Qor::Activity& activity)
-    : inventory_(std::move(inventory)),
-      settings_(std::move(settings)),
+    : settings_(std::move(settings)),
       files_(files),
       activity_(activity),
       self_(std::make_shared<Driver*>(this)) {
   auto const listing = listRoot();
   std::vector<std::string> unmapped;
-  for (auto it = inventory_->ledsMap().begin(); it; ++it) {
+  for (auto it = inventory->ledsMap().begin(); it; ++it) {
     std::string const name = it->fwkKey().stringValue();
     addLamp(name, it->value(), &listing);
     if (lamps_.count(name) && lamps_.find(name)->second->devices.empty()) unmapped.push_back(name);
@@ -127,7 +125,7 @@ Driver::Driver(Qor::Ptr<Hardware::Led::LedSystemConfigDir> inventory, Settings s
   if (!unused.empty()) QOR_TRACE(tr(), 1, kSource, nameList(unused, "devices no LED uses"));
 
   inventoryReactor_ = new InventoryReactor(this);
-  inventoryReactor_->notifierIs(inventory_);
+  inventoryReactor_->notifierWeakIs(inventory.ptr());
   inventoryReactor_->isRegisteredNotifieeIs(true);
   scheduleReadback();
 }
@@ -211,10 +209,9 @@ void Driver::addLamp(std::string const& name, Qor::Ptr<Hardware::Led::LedConfig>
   }
   auto lamp = std::make_unique<Lamp>();
   lamp->name = name;
-  lamp->config = config;
   lamp->retryDelay = settings_.retryFirst;
   lamp->reactor = new LampReactor(this, name);
-  lamp->reactor->notifierIs(config);
+  lamp->reactor->notifierWeakIs(config.ptr());
   lamp->reactor->isRegisteredNotifieeIs(true);
   Lamp& added = *lamp;
   lamps_[name] = std::move(lamp);
@@ -228,7 +225,9 @@ void Driver::addLamp(std::string const& name, Qor::Ptr<Hardware::Led::LedConfig>
 
 void Driver::handleLed(Qor::Name const& key) {
   std::string const name = key.stringValue();
-  auto config = inventory_->leds(key);
+  auto const* inventory = inventoryReactor_->notifierPtr();
+  if (!inventory) return;
+  auto config = inventory->leds(key);
   auto it = lamps_.find(name);
   if (!config) {
     if (it == lamps_.end()) return;
@@ -243,18 +242,19 @@ void Driver::handleLed(Qor::Name const& key) {
     return;
   }
   Lamp& lamp = *it->second;
-  if (lamp.config == config) return;
-  lamp.config = config;
-  lamp.reactor->notifierIs(config);
+  if (lamp.reactor->notifierPtr() == config.ptr()) return;
+  lamp.reactor->notifierWeakIs(config.ptr());
   if (!lamp.devices.empty()) doApply(lamp);
 }
 
 void Driver::handleAllLeds() {
+  auto const* inventory = inventoryReactor_->notifierPtr();
+  if (!inventory) return;
   std::vector<std::string> gone;
   for (auto const& [name, lamp] : lamps_)
-    if (!inventory_->ledsHas(Qor::Name(name))) gone.push_back(name);
+    if (!inventory->ledsHas(Qor::Name(name))) gone.push_back(name);
   for (auto const& name : gone) handleLed(Qor::Name(name));
-  for (auto it = inventory_->ledsMap().begin(); it; ++it) handleLed(it->fwkKey());
+  for (auto it = inventory->ledsMap().begin(); it; ++it) handleLed(it->fwkKey());
 }
 
 void Driver::handleLightSetting(std::string const& name) {
@@ -263,7 +263,9 @@ void Driver::handleLightSetting(std::string const& name) {
 }
 
 void Driver::doApply(Lamp& lamp) {
-  Led::LightSetting const& s = lamp.config->lightSetting();
+  auto const* config = lamp.reactor->notifierPtr();
+  if (!config) return;  // the inventory and the LED are gone with their host
+  Led::LightSetting const& s = config->lightSetting();
   unsigned const lit = litMask(s);
   std::vector<ColourDevice> colours;
   for (auto const& d : lamp.devices)
@@ -352,6 +354,7 @@ void Driver::doReadback() {
     Lamp& lamp = *lampPtr;
     anyUnmapped = anyUnmapped || lamp.devices.empty();
     if (lamp.faulty || lamp.devices.empty()) continue;  // its retry reads everything anew
+    if (!lamp.reactor->notifierPtr()) continue;         // gone with its host
     bool differs = false;
     bool failed = false;
     std::vector<std::string> changed;

@@ -28,6 +28,8 @@
 //   line each); with the kernel naming convention it then also maps the LEDs that had no device.
 // - Everything happens on the thread that changes the inventory and runs the activity. A
 //   driver destroyed stops at once: its notifiees leave and its timers do nothing.
+// - It keeps nothing of the platform alive: its notifiees bind weakly, so the inventory lives
+//   as long as its host keeps it, and once it is gone the driver does nothing.
 #pragma once
 
 #include <chrono>
@@ -91,7 +93,6 @@ class Driver {
   template <class Fn>
   void after(Clock::duration delay, Fn fn);
 
-  Qor::Ptr<Hardware::Led::LedSystemConfigDir> inventory_;
   Settings settings_;
   LedFiles& files_;
   Qor::Activity& activity_;
