@@ -1,6 +1,7 @@
 // Which devices light an LED: the kernel naming convention, the mapping file and its errors,
 // and the settings read from the environment.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -127,8 +128,10 @@ TEST(LedMapTest, AMappingFileThatIsWrongSaysWhat) {
 
 TEST(LedMapTest, SettingsFromTheEnvironment) {
   namespace fs = std::filesystem;
-  fs::path const dir = fs::path(::testing::TempDir()) / "lumivar-sysfs-settings";
-  fs::create_directories(dir);
+  // A folder of its own: other builds may run the same tests at the same time.
+  std::string pattern = (fs::path(::testing::TempDir()) / "lumivar-sysfs-settings-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  fs::path const dir = pattern;
   std::ofstream(dir / "good.json") << R"({"Status1": {"green": "s:green:x"}})";
   std::ofstream(dir / "bad.json") << R"({"Status1": 3})";
   std::string const good = (dir / "good.json").string(), bad = (dir / "bad.json").string();
