@@ -346,6 +346,16 @@ TEST_F(SysfsDriverTest, LedsAddedAndRemovedAfterStart) {
   EXPECT_TRUE(files.writes.empty());
   EXPECT_EQ(tree.read("ethernet3_1:green:status", "brightness"), "255");
   EXPECT_TRUE(driver->devicesOf("Ethernet3/1").empty());
+
+  // A new object for an LED that is there: the driver follows the new one.
+  Qor::Ptr<Hardware::Led::LedConfig> old = inventory->leds(Qor::Name("Ethernet3/2"));
+  led("Ethernet3/2", lit(0));
+  EXPECT_EQ(tree.read("ethernet3_2:green:status", "brightness"), "0");
+  old->lightSettingIs(lit(kGreen));
+  EXPECT_EQ(tree.read("ethernet3_2:green:status", "brightness"), "0");
+
+  inventory->ledsDelAll();
+  EXPECT_TRUE(driver->devicesOf("Ethernet3/2").empty());
 }
 
 // A device that refuses: one level-0 line per error kind however often it is tried, tries on
@@ -523,15 +533,24 @@ TEST_F(SysfsDriverTest, TheDriverKeepsNoPlatformObjectAlive) {
   EXPECT_EQ(files.reads, reads);
 }
 
-// Readback with the kernel naming convention also lights an LED whose devices appear later.
+// Readback with the kernel naming convention also lights an LED whose devices appear later,
+// even under a root that appears later; the root's absence is told once.
 TEST_F(SysfsDriverTest, ReadbackFindsDevicesThatAppearLater) {
-  settings.readback = std::chrono::milliseconds(5);
+  settings.readback = std::chrono::milliseconds(2);
+  settings.root = tree.root() + "/leds";
   led("Linecard4", lit(kGreen));
+  Qor::TraceCapture capture("SysfsLed/0");
   start();
   EXPECT_TRUE(driver->devicesOf("Linecard4").empty());
-  tree.device("linecard4:green:status");
-  ASSERT_TRUE(runUntil([&] { return tree.read("linecard4:green:status", "brightness") == "255"; }));
+  Qor::Activity::main().runUntil(Qor::Activity::Clock::now() + std::chrono::milliseconds(20));
+  tree.device("leds/linecard4:green:status");
+  ASSERT_TRUE(
+      runUntil([&] { return tree.read("leds/linecard4:green:status", "brightness") == "255"; }));
   EXPECT_EQ(driver->devicesOf("Linecard4"), std::vector<std::string>{"linecard4:green:status"});
+  EXPECT_EQ(capture.texts(0),
+            (std::vector<std::string>{"cannot list the LED-class devices in " + settings.root +
+                                          ": ENOENT (No such file or directory)",
+                                      "LEDs without devices (1): Linecard4"}));
 }
 
 }  // namespace

@@ -163,9 +163,15 @@ void Driver::after(Clock::duration delay, Fn fn) {
 Driver::Listing Driver::listRoot() {
   int err = 0;
   auto names = files_.list(settings_.root, &err);
-  if (err)
+  // Readback lists the root again while LEDs lack devices: a failure is told once a while.
+  auto const now = Clock::now();
+  if (err && (rootError_ != err || now - rootLogged_ >= settings_.faultLogEvery)) {
+    rootError_ = err;
+    rootLogged_ = now;
     QOR_TRACE(tr(), 0, kSource,
               "cannot list the LED-class devices in " << settings_.root << ": " << errorText(err));
+  }
+  if (!err) rootError_ = 0;
   Listing listing;
   for (auto& name : names) listing[nameKey(name)].push_back(std::move(name));
   return listing;

@@ -99,6 +99,8 @@ class Driver {
   Qor::Ptr<InventoryReactor> inventoryReactor_;
   std::map<std::string, std::unique_ptr<Lamp>, std::less<>> lamps_;
   std::uint64_t repairs_ = 0;
+  int rootError_ = 0;  // the last failure to list the root, 0 when it worked
+  Clock::time_point rootLogged_{};
   // Timers hold this weakly: a timer of a destroyed driver finds it empty.
   std::shared_ptr<Driver*> self_;
 };
