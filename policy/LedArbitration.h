@@ -2,6 +2,7 @@
 //
 //   Led::LightSetting const* s = Lumivar::winningSetting(*ledConfig, "Status1");
 //   hw->lightSettingIs(s ? *s : Lumivar::offLight);
+//   Led::Set const* won = Lumivar::winningSet(*ledConfig, "Status1");   // the same arbitration
 //
 // Contract:
 // - Among the sets of `config` that hold an entry named `led`, the one with the smallest
@@ -19,18 +20,33 @@
 
 namespace Lumivar {
 
-inline Led::LightSetting const* winningSetting(Led::Config const& config, Qor::String8 const& led) {
-  Led::LightSetting const* result = nullptr;
+// The winning set and its entry for `led`; both null when no set wins.
+struct LedWinner {
+  Led::Set const* set = nullptr;
+  Led::LightSetting const* setting = nullptr;
+};
+
+inline LedWinner ledWinner(Led::Config const& config, Qor::String8 const& led) {
+  LedWinner result;
   std::uint32_t best = 0xffffffffu;
   config.ledSetMap().forEach([&](auto const& entry) {
     Led::Set const* set = entry.value().ptr();
     if (!set || set->priority() >= best) return;
     if (Led::LightSetting const* s = set->led(led)) {
-      result = s;
+      result = {set, s};
       best = set->priority();
     }
   });
   return result;
+}
+
+inline Led::LightSetting const* winningSetting(Led::Config const& config, Qor::String8 const& led) {
+  return ledWinner(config, led).setting;
+}
+
+// The set that wins `led` (which a host reports beside the setting), or null.
+inline Led::Set const* winningSet(Led::Config const& config, Qor::String8 const& led) {
+  return ledWinner(config, led).set;
 }
 
 }  // namespace Lumivar

@@ -1,0 +1,261 @@
+// lumivard against a real redis-server: the same chassis as the simulator, changes, faults.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "tests/daemon/Twin.h"
+
+namespace Lumivar::Daemon::Test {
+namespace {
+
+constexpr char kDemo[] = LUMIVAR_SOURCE_DIR "/examples/demo-chassis.lsim";
+
+std::vector<std::string> linesOf(char const* file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// The demo chassis cut at its `start`: the state before, and the steps after.
+struct Demo {
+  std::vector<std::string> before, after;
+  std::vector<std::string> daemonArgs;
+  Demo() {
+    bool started = false;
+    for (auto const& l : linesOf(kDemo)) {
+      auto cmd = Sim::parseLine(l);
+      if (!cmd) continue;
+      if (cmd->op == Sim::Op::Start) {
+        started = true;
+        continue;
+      }
+      if (cmd->op == Sim::Op::Cell) {
+        daemonArgs = {"--cell", cmd->args[0].text, "--cell-type", cmd->args[1].text};
+        continue;
+      }
+      (started ? after : before).push_back(l);
+    }
+  }
+};
+
+struct DaemonTest : ::testing::Test {
+  void SetUp() override {
+    if (!server.start()) GTEST_SKIP() << server.why();
+    redis.emplace(server.client());
+  }
+  void TearDown() override {
+    if (daemon) {
+      EXPECT_EQ(daemon->stop(), 0) << "lumivard did not exit 0 on SIGTERM\n" << log();
+    }
+  }
+  std::string log() const { return daemon ? daemon->log() : ""; }
+  std::string state() { return hashOf(*redis, "LUMIVARD|status")["state"]; }
+  bool running() {
+    return waitFor([&] { return state() == "running"; }, "LUMIVARD|status state=running",
+                   [&] { return describe(hashOf(*redis, "LUMIVARD|status")) + "\n" + log(); });
+  }
+  // A twin holding the demo chassis as it stands at its start, with the daemon running on it.
+  Twin& startedDemo() {
+    twin.emplace(*redis);
+    twin->simulatorOnly("cell 1 supervisor");
+    for (auto const& l : demo.before) twin->play(l);
+    twin->simulatorOnly("start");
+    daemon.emplace(server, demo.daemonArgs);
+    running();
+    return *twin;
+  }
+
+  RedisServer server;
+  std::optional<Redis> redis;
+  std::optional<DaemonProcess> daemon;
+  std::optional<Twin> twin;
+  Demo demo;
+};
+
+TEST_F(DaemonTest, EveryStepOfTheDemoChassisShowsWhatTheSimulatorShows) {
+  Twin& t = startedDemo();
+  ASSERT_TRUE(t.allSameAsSimulator()) << log();
+  for (auto const& l : demo.after) {
+    SCOPED_TRACE(l);
+    auto cmd = Sim::parseLine(l);
+    if (cmd->op == Sim::Op::Expect) {
+      ASSERT_TRUE(t.sameAsSimulator(cmd->args[0].text)) << log();
+      continue;
+    }
+    if (Sim::Chassis::changesState(cmd->op)) t.play(l);
+  }
+  EXPECT_TRUE(t.allSameAsSimulator()) << log();
+  EXPECT_EQ(t.sim().exitStatus(), 0) << t.simErrors();
+}
+
+TEST_F(DaemonTest, ChangesReachLedStatus) {
+  Twin& t = startedDemo();
+  struct Case {
+    char const* name;
+    char const* line;
+    char const* led;
+    char const* set;  // the set that wins afterwards
+  };
+  Case const cases[] = {
+      {"a link going down", "port Ethernet3/1 link=1", "Ethernet3/1", "system"},
+      {"a fan failing", "fan Fan1/2 hw=2", "FanTray1", "system"},
+      {"a supply removed", "psu-del PowerSupply2", "PowerSupply2", "system"},
+      {"the aggregate of the supplies", "psu PowerSupply1 state=2", "MultiPowerSupply", "system"},
+      {"a beacon entry added", "set beacon Ethernet4/2 statusAlarmLight", "Ethernet4/2", "beacon"},
+      {"a beacon entry removed", "unset beacon Ethernet4/2", "Ethernet4/2", "system"},
+      {"a card rebooting", "card Linecard3 state=3", "Linecard3", "system"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.play(c.line);
+    ASSERT_TRUE(t.sameAsSimulator(c.led)) << log();
+    EXPECT_EQ(hashOf(*redis, std::string("LED_STATUS|") + c.led)["set"], c.set);
+  }
+}
+
+TEST_F(DaemonTest, WaitsForBothAgentSetsAndKeepsThemWhenTheirKeysGo) {
+  daemon.emplace(server, demo.daemonArgs);
+  auto reason = [&] { return hashOf(*redis, "LUMIVARD|status")["reason"]; };
+  ASSERT_TRUE(
+      waitFor([&] { return state() == "waiting"; }, "state=waiting", [&] { return log(); }));
+  EXPECT_EQ(reason(), "waiting for the LED sets LED_SET|system and LED_SET|beacon");
+  redis->command({"HSET", "LED_SET|system", "priority", "10"});
+  ASSERT_TRUE(waitFor([&] { return reason() == "waiting for the LED set LED_SET|beacon"; },
+                      "the reason to name only the beacon set", reason));
+  redis->command({"HSET", "LED_INVENTORY|Status1", "present", "1"});
+  redis->command({"HSET", "LED_SET_ENTRY|beacon|Status1", "setting", "fanFaultLight"});
+  redis->command({"HSET", "LED_SET|beacon", "priority", "5"});
+  ASSERT_TRUE(running());
+  EXPECT_EQ(log().find("waiting for the LED sets"), log().rfind("waiting for the LED sets"))
+      << "the wait is logged once";
+  auto status = [&] { return hashOf(*redis, "LED_STATUS|Status1"); };
+  ASSERT_TRUE(waitFor([&] { return status()["set"] == "beacon"; },
+                      "the entry written once its set came", [&] { return describe(status()); }));
+
+  // The system set's key goes: the set stays, and its priority follows the key's return.
+  redis->command({"DEL", "LED_SET|system"});
+  ASSERT_TRUE(waitFor(
+      [&] { return log().find("LED_SET|system deleted: the set stays") != std::string::npos; },
+      "the deletion logged", [&] { return log(); }));
+  EXPECT_EQ(status()["set"], "beacon");
+  redis->command({"HSET", "LED_SET|system", "priority", "1"});
+  ASSERT_TRUE(waitFor([&] { return status()["set"] == "system" && status()["priority"] == "1"; },
+                      "the system set winning at priority 1", [&] { return describe(status()); }));
+}
+
+TEST_F(DaemonTest, ConvergesAfterTheServerIsKilledAndStartedEmpty) {
+  Twin& t = startedDemo();
+  ASSERT_TRUE(t.allSameAsSimulator()) << log();
+  server.kill();
+  char const* const changes[] = {
+      "port Ethernet3/1 link=1", "psu-del PowerSupply2", "fan Fan2/1 hw=2",
+      "led-del Linecard4",       "led Status2",          "set beacon Ethernet4/1 portDiagsLight"};
+  for (auto const* c : changes) t.simulatorOnly(c);
+  ASSERT_TRUE(server.start());
+  redis.emplace(server.client());
+  // The state written again: the demo's, then the changes.
+  for (auto const& l : demo.before) t.redisOnly(l);
+  for (auto const* c : changes) t.redisOnly(c);
+  EXPECT_TRUE(t.allSameAsSimulator()) << log();
+  EXPECT_TRUE(running());
+  EXPECT_NE(log().find("lost Redis at"), std::string::npos) << log();
+  EXPECT_NE(log().find("reconnected to Redis at"), std::string::npos) << log();
+}
+
+TEST_F(DaemonTest, BadValuesAndUnknownFieldsAreLoggedAndTheRestApplied) {
+  Twin& t = startedDemo();
+  struct Case {
+    std::vector<std::string> hset;
+    char const* logged;
+  };
+  Case const cases[] = {
+      {{"LED_SET|beacon", "priority", "-5"}, "LED_SET|beacon: field priority: bad value '-5'"},
+      {{"LED_SET_ENTRY|beacon|Status1", "setting", "statusAlarmLight", "color2", "300"},
+       "LED_SET_ENTRY|beacon|Status1: field color2: bad value '300'"},
+      {{"PORT_STATUS|Ethernet3/4", "oper_status", "sideways", "link_down_dark", "1"},
+       "PORT_STATUS|Ethernet3/4: field oper_status: bad value 'sideways'"},
+      {{"PORT_STATUS|Ethernet3/5", "link_down_dark", "256"},
+       "PORT_STATUS|Ethernet3/5: field link_down_dark: bad value '256'"},
+      {{"CARD_STATUS|Fabric1", "state", "-1"}, "CARD_STATUS|Fabric1: field state: bad value '-1'"},
+      {{"FAN_STATUS|Fan1/1", "speed", "9000"}, "FAN_STATUS|Fan1/1: unknown field speed; ignored"},
+      {{"FOO|bar", "x", "1"}, "FOO|bar: no table of the mapping; ignored"},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (auto const& c : cases) {
+      std::vector<std::string> argv{"HSET"};
+      argv.insert(argv.end(), c.hset.begin(), c.hset.end());
+      redis->command(argv);
+    }
+  // What the good fields of those hashes say, and a last change to wait on.
+  t.simulatorOnly("set beacon Status1 statusAlarmLight");
+  t.simulatorOnly("port Ethernet3/4 dark=1");
+  t.play("port Ethernet3/6 link=1");
+  ASSERT_TRUE(t.sameAsSimulator("Ethernet3/6")) << log();
+  EXPECT_TRUE(t.sameAsSimulator("Status1")) << log();
+  EXPECT_EQ(hashOf(*redis, "LED_STATUS|Status1")["priority"], "5") << "the bad priority ignored";
+  std::string text = log();
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.logged);
+    auto first = text.find(c.logged);
+    EXPECT_NE(first, std::string::npos) << text;
+    bool once = std::string(c.logged).find("bad value") == std::string::npos;
+    if (once) {
+      EXPECT_EQ(first, text.rfind(c.logged)) << "logged once per key\n" << text;
+    }
+  }
+}
+
+TEST_F(DaemonTest, ABurstOfChangesEndsAsAFreshStartOnTheSameData) {
+  startedDemo();
+  std::mt19937 random(24);
+  std::vector<std::string> ports, fans{"Fan1/1", "Fan1/2", "Fan2/1", "Fan2/2", "Fan3/1", "Fan3/2"};
+  for (int card : {3, 4})
+    for (int p = 1; p <= 8; ++p)
+      ports.push_back("Ethernet" + std::to_string(card) + "/" + std::to_string(p));
+  constexpr int kChanges = 10000;
+  for (int i = 0; i < kChanges; ++i) {
+    switch (random() % 5) {
+      case 0:
+        redis->append({"HSET", "PORT_STATUS|" + ports[random() % ports.size()], "oper_status",
+                       std::to_string(random() % 3)});
+        break;
+      case 1:
+        redis->append({"HSET", "PORT_CONFIG|" + ports[random() % ports.size()], "admin_status",
+                       random() % 2 ? "up" : "down"});
+        break;
+      case 2:
+        redis->append({"HSET", "FAN_STATUS|" + fans[random() % fans.size()], "status",
+                       std::to_string(random() % 3)});
+        break;
+      case 3:
+        redis->append({"HSET", "PSU_STATUS|PowerSupply" + std::to_string(1 + random() % 2), "state",
+                       std::to_string(random() % 4)});
+        break;
+      default:
+        if (random() % 2)
+          redis->append({"HSET", "LED_SET_ENTRY|beacon|" + ports[random() % ports.size()],
+                         "setting", "portDiagsLight"});
+        else
+          redis->append({"DEL", "LED_SET_ENTRY|beacon|" + ports[random() % ports.size()]});
+    }
+  }
+  redis->append({"HSET", "LED_SET_ENTRY|beacon|Status1", "setting", "cardTransitionLight"});
+  redis->replies(kChanges + 1);
+  auto status = [&] { return hashOf(*redis, "LED_STATUS|Status1"); };
+  ASSERT_TRUE(waitFor([&] { return status()["color"] == "amber"; }, "the burst's last change",
+                      [&] { return describe(status()); }));
+  auto afterBurst = ledStatus(*redis);
+  EXPECT_EQ(daemon->stop(), 0);
+  daemon.reset();
+
+  for (auto const& [led, fields] : afterBurst) redis->command({"DEL", "LED_STATUS|" + led});
+  redis->command({"DEL", "LUMIVARD|status"});
+  daemon.emplace(server, demo.daemonArgs);
+  ASSERT_TRUE(running());
+  EXPECT_EQ(ledStatus(*redis), afterBurst);
+}
+
+}  // namespace
+}  // namespace Lumivar::Daemon::Test
