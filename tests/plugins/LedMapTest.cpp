@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "platform/plugins/sysfs/LedMap.h"
@@ -12,6 +13,16 @@
 
 namespace SysfsLed {
 namespace {
+
+// The message of the std::invalid_argument that `fn` raises, or "(taken)".
+std::string refusal(std::function<void()> const& fn) {
+  try {
+    fn();
+  } catch (std::invalid_argument const& e) {
+    return e.what();
+  }
+  return "(taken)";
+}
 
 constexpr unsigned kBlue = 1, kGreen = 2, kRed = 4, kAmber = 6, kYellow = 8;
 
@@ -117,12 +128,8 @@ TEST(LedMapTest, AMappingFileThatIsWrongSaysWhat) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.text);
-    try {
-      LedMap::parse(c.text, "map.json");
-      ADD_FAILURE() << "taken";
-    } catch (std::invalid_argument const& e) {
-      EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message);
-    }
+    EXPECT_EQ(refusal([&] { LedMap::parse(c.text, "map.json"); }).substr(0, c.message.size()),
+              c.message);
   }
 }
 
@@ -217,12 +224,8 @@ TEST(LedMapTest, SettingsFromTheEnvironment) {
   }
   for (auto const& c : refused) {
     SCOPED_TRACE(c.name);
-    try {
-      settingsFromEnvironment(envOf(c.env));
-      ADD_FAILURE() << "taken";
-    } catch (std::invalid_argument const& e) {
-      EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error);
-    }
+    EXPECT_EQ(refusal([&] { settingsFromEnvironment(envOf(c.env)); }).substr(0, c.error.size()),
+              c.error);
   }
   fs::remove_all(dir);
 }
