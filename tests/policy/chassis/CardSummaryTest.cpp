@@ -430,6 +430,28 @@ TEST(CardSummary, ChangesMissedWhileNotificationIsOffStillCount) {
   }
 }
 
+// A card reactor re-pointed directly to a card the platform does not hold hears that card,
+// not the platform's: the counts are forgotten, and the recomputations that follow, also
+// after the stray card changes, walk the platform's cards.
+TEST(CardSummary, AReactorRepointedToACardThePlatformDoesNotHoldIsNotCounted) {
+  CellIdentity cell(1, "fixed");
+  Chassis c;
+  c.led("MultiLineCard1");
+  c.card("Linecard1", Hardware::Card::cardStateOk, Hardware::Card::cardTypeLinecard);
+  c.card("Linecard2", Hardware::Card::cardStateOk, Hardware::Card::cardTypeLinecard);
+  c.start();
+  ASSERT_TRUE(counted(c));
+  Qor::Ptr<CardStatus> stray = newCard("Linecard1", 5, 1);
+  c.sm->cardStatusIs(stray);
+  ASSERT_EQ(c.sm->cardStatus("Linecard1"), stray);
+  EXPECT_EQ(summariesOf(c), fold(c.cards.ptr()));
+  stray->stateIs(Hardware::Card::cardStateFailed);
+  c.sm->doCalculateStatus();
+  EXPECT_EQ(summariesOf(c), fold(c.cards.ptr()));
+  EXPECT_EQ(summariesOf(c), (Summaries{5, 0}));
+  EXPECT_FALSE(counted(c));
+}
+
 // A notifiee registered ahead of the state machine's reactor hears a change first; a
 // recomputation it sets off must already find the change, so such a card is walked.
 TEST(CardSummary, ANotifieeAheadOfTheReactorsFindsTheChangeMade) {

@@ -230,5 +230,34 @@ TEST(MultiLed, AggregateLedWithoutAnEntryReceivesNothing) {
   EXPECT_TRUE(entryIs(c, "MultiLineCard9", "absent"));
 }
 
+// The per-LED handlers of the aggregate and status classes write their LED's entry and emit
+// no trace of their own.
+TEST(MultiLed, AggregateAndStatusLedHandlersTraceNothing) {
+  using Handler = void (PolicyStateMachine::*)(Qor::Name const&);
+  struct Case {
+    char const* led;
+    Handler handler;
+  };
+  Case const cases[] = {
+      {"MultiLineCard1", &PolicyStateMachine::handleMultiLineCardLed},
+      {"MultiFabricCard1", &PolicyStateMachine::handleMultiFabricCardLed},
+      {"MultiPowerSupply1", &PolicyStateMachine::handleMultiPowerSupplyLed},
+      {"MultiFan1", &PolicyStateMachine::handleMultiFanLed},
+      {"Status1", &PolicyStateMachine::handleStatusLed},
+  };
+  Chassis c;
+  for (auto const& k : cases) c.led(k.led);
+  c.start();
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.led);
+    markEntry(c, k.led);
+    Qor::TraceCapture trace;
+    (c.sm.ptr()->*k.handler)(k.led);
+    EXPECT_FALSE(isMarked(c, k.led));
+    // Only the display that the write sets off traces.
+    EXPECT_EQ(tracesStartingWith(trace, {""}), Names{std::string("handleLed ") + k.led});
+  }
+}
+
 }  // namespace
 }  // namespace Lumivar::Test

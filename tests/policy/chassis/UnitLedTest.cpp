@@ -389,5 +389,28 @@ TEST(UnitLed, LedWithoutItsInputIsLeftAlone) {
   EXPECT_TRUE(entryIs(c, "MultiPowerSupply1", "offLight"));
 }
 
+// A unit reactor made a zombie while its handleState runs (the state machine turned zombie
+// mid-way, owners kept) does not go on to handleMultiState: the one recomputation is the
+// clean-up of its zombie transition.
+TEST(UnitLed, AReactorMadeAZombieDuringItsStateHandlerSkipsTheAggregate) {
+  for (Unit const* unit : {&supply, &lineCard}) {
+    SCOPED_TRACE(unit->kind);
+    Chassis c;
+    c.led(unit->led);
+    unit->set(c, 5);
+    c.start();
+    bool zombie = false;
+    TraceProbe probe(std::string("handleState ") + unit->led, [&] {
+      if (zombie) return;
+      zombie = true;
+      c.sm->qorDoZombieReactors(true);
+    });
+    unit->set(c, 2);
+    EXPECT_TRUE(zombie);
+    EXPECT_EQ(probe.capture().count(std::string("doCleanup ") + unit->led), 1u);
+    EXPECT_EQ(probe.capture().count(std::string("handleMultiState ") + unit->led), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace Lumivar::Test
