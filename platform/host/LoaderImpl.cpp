@@ -1,8 +1,13 @@
 #include "platform/host/LoaderImpl.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string_view>
@@ -59,6 +64,45 @@ std::vector<fs::path> filesOf(std::string const& dir, std::string* error) {
   return files;
 }
 
+// Why the file or directory `st` describes may not provide code to this process, or "": anyone
+// who can write it, or owns it, can choose what the process runs.
+std::string untrusted(struct stat const& st) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  if (st.st_mode & S_IWOTH) return std::string("it is world-writable (mode ") + mode + ")";
+  if (st.st_mode & S_IWGRP) return std::string("it is group-writable (mode ") + mode + ")";
+  uid_t const self = geteuid();
+  if (st.st_uid != self && st.st_uid != 0)
+    return "it is owned by uid " + std::to_string(st.st_uid) +
+           ", neither the effective user (uid " + std::to_string(self) + ") nor root";
+  return "";
+}
+
+// Why the plugin directory `dir` may not be loaded from, or "".
+std::string untrustedDir(std::string const& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0)
+    return std::string("cannot examine it: ") + std::strerror(errno);
+  return untrusted(st);
+}
+
+// Why `file` of the plugin directory `dir` may not be loaded, or ""; `target` is what it is
+// (the file a link inside the directory leads to).
+std::string untrustedFile(fs::path const& file, std::string const& dir, std::string* target) {
+  std::error_code ec;
+  fs::path const real = fs::canonical(file, ec);
+  if (ec) return "cannot examine it: " + ec.message();
+  fs::path const realDir = fs::canonical(dir, ec);
+  if (ec) return "cannot examine its directory: " + ec.message();
+  if (real.parent_path() != realDir)
+    return "it is a link that leaves the plugin directory (to " + real.string() + ")";
+  struct stat st {};
+  if (::stat(real.c_str(), &st) != 0)
+    return std::string("cannot examine it: ") + std::strerror(errno);
+  *target = real.string();
+  return untrusted(st);
+}
+
 void reportError(LoadReport& report, std::string const& text) {
   report.errors.emplace_back(text);
   QOR_TRACE(tr(), 0, "Plugin", text);
@@ -102,6 +146,12 @@ LoadReport LoaderImpl::loadPlugins(Qor::String8 const& dirs, Qor::String8 const&
   for (auto const& dir : dirList) {
     std::string error;
     auto const files = filesOf(dir, &error);
+    if (error.empty()) {
+      if (auto why = untrustedDir(dir); !why.empty()) {
+        fail("refusing plugin directory \"" + dir + "\": " + why);
+        continue;
+      }
+    }
     if (!error.empty()) fail(error);
     for (auto const& file : files) {
       Qor::String8 const name = pluginName(file.filename().string(), kind);
@@ -116,7 +166,13 @@ LoadReport LoaderImpl::loadPlugins(Qor::String8 const& dirs, Qor::String8 const&
         QOR_TRACE(tr(), 3, "Plugin", "plugin " << path << " is already loaded");
         continue;
       }
-      void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      std::string real;
+      if (auto why = untrustedFile(file, dir, &real); !why.empty()) {
+        fail("refusing plugin " + path + ": " + why);
+        continue;
+      }
+      // The file examined is the one opened, not whatever a link would lead to by then.
+      void* handle = dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (!handle) {
         char const* why = dlerror();
         fail("cannot load plugin " + path + ": " + (why ? why : "unknown reason"));
@@ -129,6 +185,8 @@ LoadReport LoaderImpl::loadPlugins(Qor::String8 const& dirs, Qor::String8 const&
         continue;
       }
       // The plugin's code ran from here on: it stays loaded whatever its entry reports.
+      // Said before the call, so that an entry that takes the process down is known by its file.
+      QOR_TRACE(tr(), 0, "Plugin", "calling the entry of " << path);
       int result = 0;
       try {
         result = doCallEntry(entry);

@@ -15,8 +15,20 @@
 // entrySymbol(kind) = "lumivar" K "Init" (lumivarLedPluginInit), is looked up and called
 // through doCallEntry with the loader's context; an entry returns 0 on success.
 //
+// Trust: a plugin runs inside the host, often as root, so nobody but the host's own user and
+// root may choose its code. A directory, or a plugin file, that is group- or world-writable or
+// owned by another user than the effective one or root is refused, and so is a file that is a
+// link leading out of its directory (a link to another file of the directory is fine). Only
+// the directory itself and the file are examined, not the directories above them. A refused
+// directory loads nothing; each refusal is one error, "refusing plugin directory \"DIR\": it
+// is world-writable (mode 0777)" or "refusing plugin FILE: it is owned by uid 1234, neither
+// the effective user (uid 0) nor root". The file examined is the one opened.
+// Before each entry is called, "calling the entry of FILE" is traced at level 0 on "Plugin",
+// so that an entry that takes the process down is known by its file.
+//
 // Contract:
-// - A missing or unreadable directory, a file that dlopen refuses, a plugin without entry and
+// - A missing or unreadable directory, a refused directory or file, a file that dlopen refuses, a
+// plugin without entry and
 //   an entry that fails (non-zero or throws) each add one error naming the file (or
 //   directory) and the reason, traced at level 0 on facility "Plugin"; loading goes on with
 //   the next plugin. An empty or plugin-free directory is no error.

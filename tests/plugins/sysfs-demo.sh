@@ -31,7 +31,7 @@ run() {
     echo "lumivar-sim $1 did not load the plugin"
     failed=1
   fi
-  if grep SysfsLed "$work/err"; then
+  if grep "^SysfsLed/" "$work/err"; then
     echo "the plugin reported a fault (above)"
     failed=1
   fi

@@ -139,7 +139,9 @@ void AgentHost::start(Chassis& chassis, std::string const& agentPath,
 
   for (std::size_t i = pluginsBefore; i < loader->loaded().size(); ++i)
     plugins_.push_back(loader->loaded()[i].name.stringValue());
-  for (auto const& text : watch.failures("Plugin")) warnings_.push_back(text);
+  // The loader also says at level 0 which entry it calls: news, not a failure.
+  for (auto const& text : watch.failures("Plugin"))
+    if (!text.starts_with("calling the entry of ")) warnings_.push_back(text);
 
   auto context = loader->pluginContext();
   bool running = context && context->ledSet() && context->ledSet() == chassis.ledSet("system");
