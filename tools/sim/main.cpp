@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/qor/Trace.h"
+#include "tools/host/HostTrace.h"
 #include "tools/sim/LineReader.h"
 #include "tools/sim/Script.h"
 #include "tools/sim/Simulator.h"
@@ -89,7 +90,10 @@ int main(int argc, char** argv) {
       ->default_str(options.agentPath);
   app.add_option("--plugins", options.pluginDir, "The LED plugin directories (dir1:dir2)")
       ->type_name("DIR");
-  app.add_option("--trace", trace, "Enables tracing, as the trace command")->type_name("SETTING");
+  app.add_option("--trace", trace,
+                 "Tracing on top of the default, level 0 of every facility (as the trace "
+                 "command; \"*/-\" for none)")
+      ->type_name("SETTING");
   app.add_flag("--json", options.json, "show prints one JSON object per LED");
   app.add_option("SCRIPT", scripts, "Scripts to run in order ('-' for standard input)")
       ->type_name("FILE");
@@ -102,12 +106,9 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : 2;
   }
 
-  if (!trace.empty()) {
-    std::string error;
-    if (!Qor::traceEnable(trace, &error)) {
-      std::cerr << "lumivar-sim: --trace: " << error << '\n';
-      return 2;
-    }
+  if (std::string error; !Lumivar::Host::hostTraceIs(trace, &error)) {
+    std::cerr << "lumivar-sim: --trace: " << error << '\n';
+    return 2;
   }
 
   Simulator sim(options, std::cout, std::cerr);
