@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,98 @@ std::vector<Qor::AttributeId> ids(Qor::QorType const* t) {
   for (auto const& a : t->attrs()) n.push_back(a->id());
   return n;
 }
+
+// The own rows of each type as the type tables give them: name, kind and identifier, in
+// registration order. The numbers are written out here, not taken from the schema's rows.
+struct Row {
+  char const* name;
+  AttrKind kind;
+  Qor::AttributeId id;
+};
+constexpr auto R = AttrKind::reference, V = AttrKind::value, M = AttrKind::method,
+               RC = AttrKind::referenceCollection, VC = AttrKind::valueCollection;
+Row const kFanTrayRows[] = {{"isNondestructing", V, 6}, {"fanStatus", RC, 258}, {"fwkKey", V, 0}};
+Row const kFanTrayDirRows[] = {{"isNondestructing", V, 6}, {"fanTray", RC, 258}};
+Row const kStateMachineRows[] = {
+    {"qorFwkActivity", R, 0},
+    {"ledSet", R, 130},
+    {"portConfigDir", R, 131},
+    {"portStatusDir", R, 132},
+    {"fanStatusDir", R, 133},
+    {"powerStatusDir", R, 134},
+    {"thermostatStatus", R, 135},
+    {"ledConfig", R, 136},
+    {"supervisorRedundancyStatus", R, 137},
+    {"ledHwConfigs", R, 138},
+    {"cardStatusDir", R, 139},
+    {"phyStatusDir", R, 140},
+    {"handleLedHwConfig", M, 141},
+    {"handlePowerSupply", M, 143},
+    {"handleFanStatus", M, 144},
+    {"fanToFanTray", VC, 145},
+    {"handleCardStatus", M, 147},
+    {"fanTrayDir", R, 148},
+    {"handleLedSet", M, 149},
+    {"phyStatus", RC, 151},
+    {"portConfig", RC, 152},
+    {"portStatus", RC, 153},
+    {"fanStatus", RC, 154},
+    {"powerStatus", RC, 155},
+    {"cardStatus", RC, 157},
+    {"ledSet2", RC, 159},
+    {"doDisplayAllLeds", M, 160},
+    {"doDisplayLed", M, 161},
+    {"handlePortLed", M, 162},
+    {"handlePowerLed", M, 163},
+    {"handleFanTrayLed", M, 164},
+    {"handleStatusLed", M, 165},
+    {"handleLocalSupeLed", M, 166},
+    {"handleRemoteSupeLed", M, 167},
+    {"handleMultiFanLed", M, 168},
+    {"handleMultiCardLed", M, 169},
+    {"multiLineCardLed", R, 170},
+    {"multiLineCardLedReactor", M, 171},
+    {"multiLineCardState", V, 172},
+    {"setMultiLineCardLed", M, 173},
+    {"handleMultiLineCardLed", M, 174},
+    {"multiFabricCardLed", R, 175},
+    {"multiFabricCardLedReactor", M, 176},
+    {"multiFabricCardState", V, 177},
+    {"setMultiFabricCardLed", M, 178},
+    {"handleMultiFabricCardLed", M, 179},
+    {"multiPowerSupplyLed", R, 180},
+    {"multiPowerSupplyLedReactor", M, 181},
+    {"multiPowerSupplyState", V, 182},
+    {"handleMultiPowerLed", M, 183},
+    {"setMultiPowerSupplyLed", M, 184},
+    {"handleMultiPowerSupplyLed", M, 185},
+    {"handleCardLed", M, 186},
+    {"doRescanLeds", M, 187},
+    {"doCalculateStatus", M, 188},
+    {"handleInitialized", M, 189},
+    {"initialised", V, 190},
+    {"diagsMode", VC, 191},
+    {"hasNotificationActiveIs", M, 0},
+    {"qorDoZombieReactors", M, 0},
+};
+Row const kAgentRows[] = {
+    {"doMountsComplete", M, 258},
+    {"doInit", M, 417},
+    {"ledConfig", R, 514},
+    {"ledSystemSet", R, 515},
+    {"ledBeaconSet", R, 516},
+    {"ledHwConfig", R, 517},
+    {"fanStatus", R, 518},
+    {"portConfig", R, 519},
+    {"portStatus", R, 520},
+    {"powerStatus", R, 521},
+    {"cardStatus", R, 522},
+    {"thermostatStatus", R, 523},
+    {"fanTrayDir", R, 524},
+    {"phyStatusDir", R, 525},
+    {"supervisorRedundancyStatus", R, 526},
+    {"policyStateMachine", R, 527},
+};
 
 // The child process checks one condition after the other and says which one failed.
 #define CHILD_CHECK(cond)                          \
@@ -304,75 +397,7 @@ TEST(TypeSchema, TheStateMachineHasSixtyAttributesAndNoEntityOnes) {
   EXPECT_FALSE(t->attr("parent"));
   for (Qor::AttributeId unassigned : {142, 146, 150, 156, 158}) EXPECT_FALSE(t->attr(unassigned));
   // Name, kind and identifier of every row, in order.
-  struct Row {
-    char const* name;
-    AttrKind kind;
-    Qor::AttributeId id;
-  };
-  constexpr auto R = AttrKind::reference, V = AttrKind::value, M = AttrKind::method,
-                 RC = AttrKind::referenceCollection, VC = AttrKind::valueCollection;
-  Row const rows[] = {
-      {"qorFwkActivity", R, 0},
-      {"ledSet", R, 130},
-      {"portConfigDir", R, 131},
-      {"portStatusDir", R, 132},
-      {"fanStatusDir", R, 133},
-      {"powerStatusDir", R, 134},
-      {"thermostatStatus", R, 135},
-      {"ledConfig", R, 136},
-      {"supervisorRedundancyStatus", R, 137},
-      {"ledHwConfigs", R, 138},
-      {"cardStatusDir", R, 139},
-      {"phyStatusDir", R, 140},
-      {"handleLedHwConfig", M, 141},
-      {"handlePowerSupply", M, 143},
-      {"handleFanStatus", M, 144},
-      {"fanToFanTray", VC, 145},
-      {"handleCardStatus", M, 147},
-      {"fanTrayDir", R, 148},
-      {"handleLedSet", M, 149},
-      {"phyStatus", RC, 151},
-      {"portConfig", RC, 152},
-      {"portStatus", RC, 153},
-      {"fanStatus", RC, 154},
-      {"powerStatus", RC, 155},
-      {"cardStatus", RC, 157},
-      {"ledSet2", RC, 159},
-      {"doDisplayAllLeds", M, 160},
-      {"doDisplayLed", M, 161},
-      {"handlePortLed", M, 162},
-      {"handlePowerLed", M, 163},
-      {"handleFanTrayLed", M, 164},
-      {"handleStatusLed", M, 165},
-      {"handleLocalSupeLed", M, 166},
-      {"handleRemoteSupeLed", M, 167},
-      {"handleMultiFanLed", M, 168},
-      {"handleMultiCardLed", M, 169},
-      {"multiLineCardLed", R, 170},
-      {"multiLineCardLedReactor", M, 171},
-      {"multiLineCardState", V, 172},
-      {"setMultiLineCardLed", M, 173},
-      {"handleMultiLineCardLed", M, 174},
-      {"multiFabricCardLed", R, 175},
-      {"multiFabricCardLedReactor", M, 176},
-      {"multiFabricCardState", V, 177},
-      {"setMultiFabricCardLed", M, 178},
-      {"handleMultiFabricCardLed", M, 179},
-      {"multiPowerSupplyLed", R, 180},
-      {"multiPowerSupplyLedReactor", M, 181},
-      {"multiPowerSupplyState", V, 182},
-      {"handleMultiPowerLed", M, 183},
-      {"setMultiPowerSupplyLed", M, 184},
-      {"handleMultiPowerSupplyLed", M, 185},
-      {"handleCardLed", M, 186},
-      {"doRescanLeds", M, 187},
-      {"doCalculateStatus", M, 188},
-      {"handleInitialized", M, 189},
-      {"initialised", V, 190},
-      {"diagsMode", VC, 191},
-      {"hasNotificationActiveIs", M, 0},
-      {"qorDoZombieReactors", M, 0},
-  };
+  auto const& rows = kStateMachineRows;
   ASSERT_EQ(std::size(rows), t->attrs().size());
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].name);
@@ -417,27 +442,35 @@ TEST(TypeSchema, TheHostBaseIsRegisteredByThePlatform) {
   EXPECT_EQ(t->attr("entityManager")->kind(), AttrKind::reference);
 }
 
+// Every row of a type has its descriptor cached at load time: the type's own descriptor of
+// that name, with the kind and number of the type tables.
 TEST(TypeSchema, EveryRowHasItsDescriptorCachedAtLoadTime) {
   ::Lumivar::Test::schemaLoaded();
   struct Case {
     char const* type;
     Qor::QorType* t;
     std::span<Qor::AttrRow const* const> rows;
+    std::span<Row const> expected;
   };
   Case const cases[] = {
-      {"FanTray", FanTray::_fwkType(), Schema::FanTrayAttrs::kRows},
-      {"FanTrayDir", FanTrayDir::_fwkType(), Schema::FanTrayDirAttrs::kRows},
-      {"PolicyStateMachine", PolicyStateMachine::_fwkType(),
-       Schema::PolicyStateMachineAttrs::kRows},
-      {"Agent", Agent::_fwkType(), Schema::AgentAttrs::kRows},
+      {"FanTray", FanTray::_fwkType(), Schema::FanTrayAttrs::kRows, kFanTrayRows},
+      {"FanTrayDir", FanTrayDir::_fwkType(), Schema::FanTrayDirAttrs::kRows, kFanTrayDirRows},
+      {"PolicyStateMachine", PolicyStateMachine::_fwkType(), Schema::PolicyStateMachineAttrs::kRows,
+       kStateMachineRows},
+      {"Agent", Agent::_fwkType(), Schema::AgentAttrs::kRows, kAgentRows},
   };
   for (auto const& c : cases) {
-    for (Qor::AttrRow const* row : c.rows) {
-      SCOPED_TRACE(std::string(c.type) + "::" + row->name);
-      Qor::QorAttr* d = Schema::descriptor(*row);
+    ASSERT_EQ(c.rows.size(), c.expected.size()) << c.type;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      Row const& want = c.expected[i];
+      SCOPED_TRACE(std::string(c.type) + "::" + want.name);
+      EXPECT_EQ(std::string(c.rows[i]->name), want.name);
+      Qor::QorAttr* d = Schema::descriptor(*c.rows[i]);
       ASSERT_TRUE(d);
-      EXPECT_EQ(d, c.t->attr(row->name));
-      EXPECT_EQ(d->id(), row->id);
+      EXPECT_EQ(d, c.t->attr(want.name));
+      EXPECT_EQ(d->name(), want.name);
+      EXPECT_EQ(d->kind(), want.kind);
+      EXPECT_EQ(d->id(), want.id);
     }
   }
   Qor::AttrRow const stranger = Schema::value("stranger", "bool", 1);
