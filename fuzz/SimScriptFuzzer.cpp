@@ -101,15 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
       pos = end + 1;
       ++lineNo;
       if (parse(line)) continue;
-      std::string const before = Sim::showText(sim.chassis().lamps());
+      std::string const before = Sim::showText(Sim::lampViews(sim.chassis(), ""), true);
       auto const result = sim.runLine(line, "fuzz", lineNo, Sim::Simulator::OnError::GoOn);
       if (result == Sim::Simulator::LineResult::Error) {
-        check(Sim::showText(sim.chassis().lamps()) == before, "a line that fails changes nothing");
+        check(Sim::showText(Sim::lampViews(sim.chassis(), ""), true) == before,
+              "a line that fails changes nothing");
       }
     }
     auto const lamps = sim.chassis().lamps();
-    check(!Sim::showText(lamps).empty() || lamps.empty(), "show prints every lamp");
-    check(!Sim::showJson(lamps).empty() || lamps.empty(), "show prints every lamp as JSON");
+    auto const views = Sim::lampViews(sim.chassis(), "");
+    check(!Sim::showText(views, false).empty() || lamps.empty(), "show prints every lamp");
+    check(!Sim::showJson(views).empty() || lamps.empty(), "show prints every lamp as JSON");
     for (auto format : {Sim::RenderFormat::Svg, Sim::RenderFormat::Html})
       check(!Sim::renderChassis(lamps, format).empty(), "a picture is drawn");
   }
