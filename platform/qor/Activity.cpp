@@ -32,21 +32,40 @@ bool Activity::runOne(Clock::time_point now) {
   return true;
 }
 
+void Activity::clockHeldIs(bool held) {
+  if (held == held_) return;
+  if (held)
+    heldAt_ = now();
+  else
+    offset_ = heldAt_ - Clock::now();
+  held_ = held;
+}
+
+std::size_t Activity::advance(Clock::duration by) {
+  if (by > Clock::duration::zero()) {
+    if (held_)
+      heldAt_ += by;
+    else
+      offset_ += by;
+  }
+  return runUntilIdle();
+}
+
 std::size_t Activity::runUntilIdle() {
   std::size_t n = 0;
-  while (runOne(Clock::now())) ++n;
+  while (runOne(now())) ++n;
   return n;
 }
 
 std::size_t Activity::runUntil(Clock::time_point deadline) {
   std::size_t n = 0;
   for (;;) {
-    if (runOne(Clock::now())) {
+    if (runOne(now())) {
       ++n;
       continue;
     }
-    if (timers_.empty() || timers_.begin()->first > deadline) break;
-    std::this_thread::sleep_until(std::min(timers_.begin()->first, deadline));
+    if (held_ || timers_.empty() || timers_.begin()->first > deadline) break;
+    std::this_thread::sleep_until(std::min(timers_.begin()->first, deadline) - offset_);
   }
   return n;
 }

@@ -4,9 +4,14 @@
 //   act.post([] { ... });                 // runs on the next turn of the loop
 //   act.postAfter(std::chrono::milliseconds(50), [] { ... });
 //   act.runUntilIdle();                   // runs every ready task, including those it posts
+//   act.advance(std::chrono::seconds(10)); // a simulated ten seconds: the timers due run now
 //
 // Tasks run in the order posted; a timer runs once its time has come, ordered by due time
 // and then by posting order. Everything runs on the thread that calls run*; nothing is locked.
+//
+// Time is the activity's own clock, now(): the steady clock plus every advance() so far. A
+// host that simulates time holds the clock (clockHeldIs(true)): then only advance() moves it,
+// so a timer falls due exactly when a script says, however long the host takes.
 #pragma once
 
 #include <chrono>
@@ -27,14 +32,21 @@ class Activity {
 
   void post(Task task);
   void postAt(Clock::time_point when, Task task);
-  void postAfter(Clock::duration delay, Task task) {
-    postAt(Clock::now() + delay, std::move(task));
-  }
+  void postAfter(Clock::duration delay, Task task) { postAt(now() + delay, std::move(task)); }
+
+  Clock::time_point now() const { return held_ ? heldAt_ : Clock::now() + offset_; }
+  // Held, the clock stands still between advances; released, it runs on from where it stood.
+  void clockHeldIs(bool held);
+  bool clockHeld() const { return held_; }
+  // Moves the clock forward by `by` (nothing for a negative duration) and runs every task and
+  // timer then due; returns how many ran.
+  std::size_t advance(Clock::duration by);
 
   // Runs ready tasks and due timers until none is left; returns how many ran. Does not wait
   // for timers that are not yet due.
   std::size_t runUntilIdle();
-  // Like runUntilIdle, but also waits for timers due before `deadline`.
+  // Like runUntilIdle, but also waits for timers due before `deadline` (with the clock held
+  // nothing falls due by waiting, so it waits for none).
   std::size_t runUntil(Clock::time_point deadline);
 
   bool idle() const;
@@ -44,6 +56,9 @@ class Activity {
   bool runOne(Clock::time_point now);
   std::deque<Task> ready_;
   std::multimap<Clock::time_point, Task> timers_;
+  Clock::duration offset_{};
+  Clock::time_point heldAt_{};
+  bool held_ = false;
 };
 
 }  // namespace Qor

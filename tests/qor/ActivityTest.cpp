@@ -88,3 +88,31 @@ TEST(Activity, RunUntilWaitsForTimersDueBeforeTheDeadline) {
 }
 
 }  // namespace
+
+TEST(Activity, AHeldClockMovesOnlyByAdvanceAndRunsWhatFallsDue) {
+  using std::chrono::seconds;
+  Qor::Activity act;
+  act.clockHeldIs(true);
+  Clock::time_point const start = act.now();
+  Log log;
+  for (auto [name, at] : {std::pair{"ten", 10}, {"one", 1}, {"five", 5}})
+    act.postAfter(seconds(at), [&log, name] { log.push_back(name); });
+  struct Step {
+    int advance;
+    Log ran;
+  };
+  Step const steps[] = {{0, {}}, {-3, {}}, {4, {"one"}}, {1, {"five"}}, {4, {}}, {1, {"ten"}}};
+  for (auto const& step : steps) {
+    SCOPED_TRACE(step.advance);
+    log.clear();
+    act.advance(seconds(step.advance));
+    EXPECT_EQ(log, step.ran);
+  }
+  EXPECT_EQ(act.now() - start, seconds(10)) << "a held clock stands still between advances";
+  act.clockHeldIs(false);
+  EXPECT_GE(act.now() - start, seconds(10)) << "released, it runs on from where it stood";
+  act.postAfter(seconds(30), [&log] { log.push_back("later"); });
+  log.clear();
+  act.advance(seconds(31));
+  EXPECT_EQ(log, (Log{"later"})) << "advance also moves a running clock";
+}

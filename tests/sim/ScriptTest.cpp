@@ -149,6 +149,16 @@ TEST(SimScript, BadLinesSayWhatIsWrong) {
       {"phy P intf=E diags=on",
        "phy: diags=on is not a diagnostics mode (none, loopback, prbs, locate, or a number)"},
       {"show --yaml", "show: unknown switch '--yaml' (show takes --json, --all-names)"},
+      {"advance soon", "advance: SECONDS soon is not a number of seconds"},
+      {"advance -1", "advance: SECONDS -1 is not a number of seconds"},
+      {"advance 1e3", "advance: SECONDS 1e3 is not a number of seconds"},
+      {"advance 1000000001",
+       "advance: SECONDS 1000000001 is out of range (0 to 1000000000 seconds)"},
+      {"lamptest maybe", "lamptest: 'maybe' must be on or off"},
+      {"lamptest off 5", "lamptest: off takes no SECONDS"},
+      {"locate off Ethernet1 5", "locate: off takes no SECONDS"},
+      {"locate 5", "locate: missing LED"},
+      {"locate Ethernet1 1.2.3", "locate: SECONDS 1.2.3 is not a number of seconds"},
       {"set beacon Status1 greenLight",
        "set: unknown setting 'greenLight' (a palette name or default)"},
       {"set beacon Status1 absent", "set: unknown setting 'absent' (a palette name or default)"},
@@ -192,7 +202,15 @@ TEST(SimScript, HelpDescribesTheWholeLanguage) {
                                "expect-set LEDSET LED SETTING|absent",
                                "trace SETTING",
                                "render FILE",
-                               "explain [--json] LED"}) {
+                               "explain [--json] LED",
+                               "lamptest on|off [SECONDS]",
+                               "locate LED... [SECONDS] | locate off [LED...]",
+                               "advance SECONDS",
+                               "walk [PREFIX]",
+                               "record FILE",
+                               "help [COMMAND]",
+                               "exit",
+                               "quit"}) {
     SCOPED_TRACE(synopsis);
     EXPECT_NE(help.find(std::string("  ") + synopsis + "\n"), std::string::npos);
   }

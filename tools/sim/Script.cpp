@@ -1,6 +1,8 @@
 #include "tools/sim/Script.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -23,6 +25,8 @@ enum class Kind {
   SettingOrAbsent,  // the same, or "absent"
   HwModeOrNone,     // a redundancy mode, or "none"
   PortPart,         // "config" or "status"
+  OnOff,            // "on" or "off"
+  Seconds,          // a decimal number of seconds, fractions allowed
   // Platform values, by their words (ValueNames) or by number.
   LinkStatus,
   FanHwStatus,
@@ -89,6 +93,7 @@ struct Syntax {
   std::vector<OptionSpec> options;
   std::string_view help;
   std::vector<std::string_view> switches = {};  // --words the command takes, anywhere
+  std::string_view usage = {};                  // the synopsis, when the table's would mislead
 };
 
 std::vector<Syntax> const& syntaxes() {
@@ -250,6 +255,56 @@ std::vector<Syntax> const& syntaxes() {
        "object (name, class, color, flashing, names, sets, set, tie, why, policy, inputs, rule, "
        "decision, system, note).",
        {"--json"}},
+      {"lamptest",
+       Op::LampTest,
+       {{"on|off", Kind::OnOff}, {"SECONDS", Kind::Seconds, true}},
+       {},
+       "`lamptest on` lights every hardware LED of the inventory, all colour flags on, through "
+       "an LED set of its own, \"lamptest\", at priority 0 (the number that wins over every "
+       "other set); `lamptest off` removes that set, so every LED shows again exactly what it "
+       "showed before. With SECONDS the lamp test ends by itself after that long, on the "
+       "host's activity timer (see advance)."},
+      {"locate",
+       Op::Locate,
+       {{"LED", Kind::Words}},
+       {},
+       "`locate LED... [SECONDS]` flashes the LEDs named (shell patterns such as Ethernet3/* "
+       "and Fan? are matched against the inventory) blue at rate 2 in the \"beacon\" set, "
+       "ending by itself after SECONDS when given; `locate off [LED...]` ends it for the LEDs "
+       "named, or for every located LED. Ending restores the beacon entry each LED had before, "
+       "unless someone else has written it since.",
+       {},
+       "locate LED... [SECONDS] | locate off [LED...]"},
+      {"advance",
+       Op::Advance,
+       {{"SECONDS", Kind::Seconds}},
+       {},
+       "Moves the host's clock forward by SECONDS (fractions allowed) and runs the timers that "
+       "fall due, such as the end of a lamp test or a locate. In a script the clock moves only "
+       "so, and a timer falls due exactly when the script says; at a terminal it also runs in "
+       "real time."},
+      {"walk",
+       Op::Walk,
+       {{"PREFIX", Kind::Word, true}},
+       {},
+       "Lights the LEDs whose name starts with PREFIX (or of the class word PREFIX, as show "
+       "takes it) one at a time in natural order, every other LED dark, printing each name: for "
+       "checking which name is which lamp. At a terminal it waits for Enter after each (q "
+       "stops); then every LED shows again what it showed before."},
+      {"record",
+       Op::Record,
+       {{"FILE", Kind::Word}},
+       {},
+       "Writes to FILE, as a script that runs on its own, every command that built or changed "
+       "the chassis so far, then each such command that follows (not show, expect, explain and "
+       "other reading commands). Replaying FILE gives the same show. Prints nothing."},
+      {"help",
+       Op::Help,
+       {{"COMMAND", Kind::Word, true}},
+       {},
+       "Lists the commands, or describes COMMAND."},
+      {"exit", Op::Exit, {}, {}, "Ends the script or the session (exit status as at its end)."},
+      {"quit", Op::Exit, {}, {}, "The same as exit."},
       {"attrs",
        Op::Attrs,
        {{"OBJECT", Kind::Word}},
@@ -328,6 +383,18 @@ std::int64_t number(Syntax const& syntax, std::string const& shown, std::string_
   return v;
 }
 
+// A number of seconds, decimal with an optional fraction, from 0 to a billion; in milliseconds.
+std::int64_t millisOf(Syntax const& syntax, std::string const& shown, std::string_view text) {
+  double v = 0;
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+  bool plain = !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos;
+  if (ec != std::errc{} || end != text.data() + text.size() || !plain)
+    fail(syntax, shown + " is not a number of seconds");
+  if (v > 1e9) fail(syntax, shown + " is out of range (0 to 1000000000 seconds)");
+  return static_cast<std::int64_t>(std::llround(v * 1000));
+}
+
 // A platform value: one of its words, or a number in its range.
 std::int64_t namedNumber(Syntax const& syntax, std::string const& shown, std::string_view text,
                          NamedValue const& named) {
@@ -375,6 +442,12 @@ Value read(Syntax const& syntax, Kind kind, std::string const& shown, std::strin
     case Kind::PortPart:
       if (text != "config" && text != "status")
         fail(syntax, "'" + v.text + "' must be config or status");
+      break;
+    case Kind::OnOff:
+      if (text != "on" && text != "off") fail(syntax, "'" + v.text + "' must be on or off");
+      break;
+    case Kind::Seconds:
+      v.number = millisOf(syntax, shown, text);
       break;
     default:
       if (kind == Kind::HwModeOrNone && text == "none") break;
@@ -430,6 +503,7 @@ std::string badText(std::string_view line) {
 }
 
 std::string synopsis(Syntax const& syntax) {
+  if (!syntax.usage.empty()) return std::string(syntax.usage);
   std::string s(syntax.name);
   for (auto sw : syntax.switches) s += " [" + std::string(sw) + "]";
   for (auto const& p : syntax.positionals) {
@@ -453,7 +527,37 @@ std::string optionList(Syntax const& syntax) {
   return s;
 }
 
+// The synopsis, then the description wrapped at 90 columns, indented under it.
+std::string described(Syntax const& syntax) {
+  std::string s = "  " + synopsis(syntax) + "\n";
+  std::string line = "      ";
+  for (auto const& word : splitWords(syntax.help)) {
+    if (line.size() + word.size() + 1 > 90) {
+      s += line + "\n";
+      line = "      ";
+    }
+    if (line.size() > 6) line += ' ';
+    line += word;
+  }
+  return s + line + "\n";
+}
+
 }  // namespace
+
+std::string commandHelp(std::string_view name) {
+  std::string s;
+  for (auto const& syntax : syntaxes())
+    if (syntax.name == name) s += described(syntax);
+  return s;
+}
+
+std::vector<std::string_view> commandNames() {
+  std::vector<std::string_view> names;
+  for (auto const& syntax : syntaxes())
+    if (std::find(names.begin(), names.end(), syntax.name) == names.end())
+      names.push_back(syntax.name);
+  return names;
+}
 
 bool Command::has(std::string_view word) const {
   for (auto const& s : switches)
@@ -531,6 +635,22 @@ std::optional<Command> parseLine(std::string_view line) {
     if (!p.optional && !filledList)
       fail(*syntax, "missing " + std::string(p.kind == Kind::KeyValue ? "VALUE" : p.label));
   }
+  if (cmd.op == Op::LampTest || cmd.op == Op::Advance) {
+    if (cmd.args.size() > 1 || cmd.op == Op::Advance) cmd.millis = cmd.args.back().number;
+    if (cmd.op == Op::LampTest && cmd.args[0].text == "off" && cmd.millis)
+      fail(*syntax, "off takes no SECONDS");
+  }
+  if (cmd.op == Op::Locate) {
+    // A last argument made of digits is SECONDS: no LED of the inventory is named so.
+    std::string_view last = cmd.args.back().text;
+    bool seconds = last.find_first_not_of("0123456789.") == std::string_view::npos;
+    if (seconds && cmd.args[0].text == "off") fail(*syntax, "off takes no SECONDS");
+    if (seconds) {
+      cmd.millis = millisOf(*syntax, "SECONDS " + std::string(last), last);
+      cmd.args.pop_back();
+      if (cmd.args.empty()) fail(*syntax, "missing LED");
+    }
+  }
   if (cmd.op == Op::Cell) {
     std::string const& type = cmd.args[1].text;
     bool usual = false;
@@ -556,20 +676,7 @@ std::string languageHelp() {
       "  mounts, all empty, and the thermostat at levels 0 and 0.\n"
       "\n"
       "Commands\n";
-  for (auto const& syntax : syntaxes()) {
-    s += "  " + synopsis(syntax) + "\n";
-    // Wrap the description at 90 columns, indented under the synopsis.
-    std::string line = "      ";
-    for (auto const& word : splitWords(syntax.help)) {
-      if (line.size() + word.size() + 1 > 90) {
-        s += line + "\n";
-        line = "      ";
-      }
-      if (line.size() > 6) line += ' ';
-      line += word;
-    }
-    s += line + "\n";
-  }
+  for (auto const& syntax : syntaxes()) s += described(syntax);
   s +=
       "\nObjects (OBJECT)\n"
       "  attrs, get, set OBJECT, call and list reach the agent's objects after start, through\n"

@@ -68,6 +68,13 @@ enum class Op {
   Trace,
   Render,
   Explain,
+  LampTest,
+  Locate,
+  Advance,
+  Walk,
+  Record,
+  Help,
+  Exit,
   // Introspection through generic access (GenericCommands.h).
   Attrs,
   Get,
@@ -102,6 +109,8 @@ struct Command {
   std::vector<std::string> switches;
   // What the line says that is allowed but likely a mistake; the caller prints each.
   std::vector<std::string> warnings;
+  // A SECONDS argument (lamptest, locate, advance), in milliseconds.
+  std::optional<std::int64_t> millis;
 
   bool has(std::string_view word) const;
 
@@ -115,5 +124,9 @@ std::optional<Command> parseLine(std::string_view line);
 
 // The whole language, for --help.
 std::string languageHelp();
+// One command's synopsis and description (`help COMMAND`), or "" for no such command.
+std::string commandHelp(std::string_view name);
+// Every command name, in the order of the language's help (for completion).
+std::vector<std::string_view> commandNames();
 
 }  // namespace Lumivar::Sim

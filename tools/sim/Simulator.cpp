@@ -28,7 +28,10 @@ std::string described(Led::LightSetting const& s) {
 }  // namespace
 
 Simulator::Simulator(SimulatorOptions options, std::ostream& out, std::ostream& err)
-    : options_(std::move(options)), out_(out), err_(err) {}
+    : options_(std::move(options)), out_(out), err_(err) {
+  Qor::Activity::main().clockHeldIs(options_.holdClock);
+  lastChange_ = Qor::Activity::main().now();
+}
 
 int Simulator::exitStatus() const {
   if (stopped_) return 2;
@@ -38,10 +41,13 @@ int Simulator::exitStatus() const {
 Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view file,
                                          std::uint64_t line, OnError onError) {
   if (stopped_) return LineResult::Error;
+  if (exited_) return LineResult::Ok;
   std::string where = std::string(file) + ":" + std::to_string(line) + ": ";
   try {
     auto cmd = parseLine(text);
     if (!cmd) return LineResult::Ok;
+    // Timers that fell due in real time run before the command sees the chassis.
+    Qor::Activity::main().runUntilIdle();
     for (auto const& w : cmd->warnings) err_ << where << cmd->name << ": warning: " << w << '\n';
     std::string failure;
     bool held;
@@ -53,6 +59,7 @@ Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view
     } catch (std::exception const& e) {
       throw ScriptError(cmd->name + ": the agent raised an exception: " + e.what());
     }
+    remember(*cmd, text);
     if (cmd->op == Op::Start) {
       for (auto const& p : host_.plugins()) out_ << where << "loaded LED plugin " << p << '\n';
       for (auto const& w : host_.warnings()) err_ << where << "warning: " << w << '\n';
@@ -74,7 +81,7 @@ Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view
 bool Simulator::runLines(LineReader& reader, OnError onError) {
   std::string text;
   try {
-    while (!stopped_ && reader.next(text))
+    while (!stopped_ && !exited_ && reader.next(text))
       runLine(text, reader.name(), reader.lineNumber(), onError);
   } catch (LineReadError const& e) {
     err_ << e.what() << '\n';
@@ -121,6 +128,27 @@ bool Simulator::run(Command const& cmd, std::string& failure) {
     }
     case Op::Render:
       render(cmd);
+      return true;
+    case Op::LampTest:
+      lampTest(cmd);
+      return true;
+    case Op::Locate:
+      locate(cmd);
+      return true;
+    case Op::Advance:
+      Qor::Activity::main().advance(std::chrono::milliseconds(*cmd.millis));
+      return true;
+    case Op::Walk:
+      walk(cmd);
+      return true;
+    case Op::Record:
+      record(cmd);
+      return true;
+    case Op::Help:
+      help(cmd);
+      return true;
+    case Op::Exit:
+      exited_ = true;
       return true;
     case Op::Explain: {
       Explanation e = explain(chassis_, host_.started(), cmd.args[0].text);
@@ -193,6 +221,96 @@ void Simulator::render(Command const& cmd) const {
   std::ofstream os(file, std::ios::binary | std::ios::trunc);
   if (os) os << picture;
   if (!os.good()) throw ScriptError("render: cannot write " + file + ": " + std::strerror(errno));
+}
+
+void Simulator::lampTest(Command const& cmd) {
+  if (cmd.args[0].text == "on")
+    lamps_.lampTestOn(cmd.millis);
+  else
+    lamps_.lampTestOff();
+}
+
+void Simulator::locate(Command const& cmd) {
+  std::vector<std::string> patterns;
+  bool const off = cmd.args[0].text == "off";
+  for (std::size_t i = off ? 1 : 0; i < cmd.args.size(); ++i) patterns.push_back(cmd.args[i].text);
+  if (off)
+    lamps_.locateOff(patterns);
+  else
+    lamps_.locate(patterns, cmd.millis);
+}
+
+void Simulator::walk(Command const& cmd) {
+  std::vector<std::string> leds;
+  for (auto const& lamp : lampViews(chassis_, cmd.arg(0) ? cmd.arg(0)->text : ""))
+    leds.push_back(lamp.name);
+  lamps_.walk(leds, [this](std::string const& led) {
+    out_ << led << '\n' << std::flush;
+    return options_.walkPause ? options_.walkPause(led) : true;
+  });
+}
+
+void Simulator::help(Command const& cmd) {
+  if (auto const* name = cmd.arg(0)) {
+    std::string text = commandHelp(name->text);
+    if (text.empty()) throw ScriptError("help: no command " + name->text);
+    out_ << text << std::flush;
+    return;
+  }
+  std::string names;
+  for (auto n : commandNames()) names += (names.empty() ? "" : " ") + std::string(n);
+  out_ << "Commands: " << names << "\n"
+       << "help COMMAND describes one; lumivar-sim --help describes the whole language.\n"
+       << std::flush;
+}
+
+void Simulator::record(Command const& cmd) {
+  std::string const& file = cmd.args[0].text;
+  auto os = std::make_unique<std::ofstream>(file, std::ios::binary | std::ios::trunc);
+  if (*os) {
+    *os << "# Recorded by lumivar-sim: every command that built or changed the chassis.\n";
+    for (auto const& line : history_) *os << line << '\n';
+    os->flush();
+  }
+  if (!os->good()) throw ScriptError("record: cannot write " + file + ": " + std::strerror(errno));
+  recording_ = std::move(os);
+}
+
+void Simulator::remember(Command const& cmd, std::string_view text) {
+  switch (cmd.op) {
+    case Op::Start:
+    case Op::LampTest:
+    case Op::Locate:
+    case Op::Advance:
+    case Op::SetAttr:
+    case Op::Call:
+      break;
+    default:
+      if (!Chassis::changesState(cmd.op)) return;
+  }
+  std::string line(text.substr(0, text.find('#')));
+  line.erase(0, line.find_first_not_of(" \t"));
+  line.erase(line.find_last_not_of(" \t\r") + 1);
+  std::vector<std::string> lines;
+  // In real time, the time that passed while timers were pending is part of what happened.
+  auto& activity = Qor::Activity::main();
+  auto const now = activity.now();
+  bool const timers = activity.pendingTimers() > 0;
+  if (!activity.clockHeld() && (timersAtLastChange_ || timers) && cmd.op != Op::Advance) {
+    auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastChange_);
+    if (ms.count() > 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "advance %.3f", ms.count() / 1000.0);
+      lines.emplace_back(text);
+    }
+  }
+  lines.push_back(std::move(line));
+  lastChange_ = now;
+  timersAtLastChange_ = timers;
+  for (auto& l : lines) {
+    if (recording_) *recording_ << l << '\n' << std::flush;
+    history_.push_back(std::move(l));
+  }
 }
 
 }  // namespace Lumivar::Sim

@@ -25,13 +25,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/qor/Activity.h"
 #include "tools/host/AgentHost.h"
 #include "tools/sim/Chassis.h"
 #include "tools/sim/LineReader.h"
+#include "tools/sim/LampControl.h"
 
 namespace Lumivar::Sim {
 
@@ -41,6 +46,10 @@ struct SimulatorOptions {
   std::string agentPath;  // the agent library `start` loads
   std::string pluginDir;  // the LED plugin directory; empty leaves the loader's
   bool json = false;      // `show` prints JSON objects
+  // The host's clock moves only by `advance` (scripts); false: it also runs in real time.
+  bool holdClock = true;
+  // Called while `walk` lights each LED; false stops the walk. None: the walk goes straight on.
+  std::function<bool(std::string const& led)> walkPause;
 };
 
 class Simulator {
@@ -59,6 +68,8 @@ class Simulator {
 
   int exitStatus() const;
   bool stopped() const { return stopped_; }
+  // An exit or quit command ran: nothing more is to be read.
+  bool exited() const { return exited_; }
   int expectFailures() const { return expectFailures_; }
   // "N expects held" (", M failed" when some did), or "" when no expect ran.
   std::string summary() const;
@@ -73,6 +84,13 @@ class Simulator {
   bool expectSet(Command const& cmd, std::string& failure) const;
   void start();
   void render(Command const& cmd) const;
+  void lampTest(Command const& cmd);
+  void locate(Command const& cmd);
+  void walk(Command const& cmd);
+  void help(Command const& cmd);
+  void record(Command const& cmd);
+  // Keeps the text of a command that built or changed the chassis, for record.
+  void remember(Command const& cmd, std::string_view text);
 
   SimulatorOptions options_;
   std::ostream& out_;
@@ -82,6 +100,13 @@ class Simulator {
   int expectFailures_ = 0;
   int expectsHeld_ = 0;
   bool stopped_ = false;
+  bool exited_ = false;
+  LampControl lamps_{chassis_};
+  // Every command that built or changed the chassis, as written; and where they go on.
+  std::vector<std::string> history_;
+  std::unique_ptr<std::ostream> recording_;
+  Qor::Activity::Clock::time_point lastChange_;
+  bool timersAtLastChange_ = false;
 };
 
 }  // namespace Lumivar::Sim

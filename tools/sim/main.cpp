@@ -34,7 +34,8 @@ void runStdin(Simulator& sim) {
 // A terminal session: errors are printed and the session goes on until end of input.
 void interactive(Simulator& sim) {
   std::uint64_t line = 0;
-  while (char* text = readline("lumivar-sim> ")) {
+  char* text = nullptr;
+  while (!sim.exited() && (text = readline("lumivar-sim> "))) {
     ++line;
     std::string command(text);
     std::free(text);
@@ -68,7 +69,7 @@ int run(Simulator& sim, std::vector<std::string> const& scripts) {
       sim.runLines(reader, Simulator::OnError::Stop);
       ::close(fd);
     }
-    if (sim.stopped()) break;
+    if (sim.stopped() || sim.exited()) break;
   }
   return sim.exitStatus();
 }
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  options.holdClock = !(scripts.empty() && isatty(STDIN_FILENO));
   Simulator sim(options, std::cout, std::cerr);
   int status = run(sim, scripts);
   std::cout << std::flush;
