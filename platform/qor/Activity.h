@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace Qor {
 
@@ -51,6 +52,11 @@ class Activity {
 
   bool idle() const;
   std::size_t pendingTimers() const { return timers_.size(); }
+  // When the earliest timer falls due on this activity's clock; none without timers.
+  std::optional<Clock::time_point> nextTimer() const {
+    if (timers_.empty()) return std::nullopt;
+    return timers_.begin()->first;
+  }
 
  private:
   bool runOne(Clock::time_point now);

@@ -58,7 +58,8 @@ if has terminal; then
   fi
   # The terminal echoes what it is given: the directives stay out of it.
   grep -v '^#>' "$name" > terminal.input
-  script -qefc "$sim $args $scripts" /dev/null < terminal.input > terminal.actual 2> err.actual
+  # The session keeps its history in the home folder: this test's own, not the user's.
+  HOME=$PWD script -qefc "$sim $args $scripts" /dev/null < terminal.input > terminal.actual 2> err.actual
   actual=$?
   tr -d '\r' < terminal.actual > out.actual
 else

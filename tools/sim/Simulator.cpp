@@ -1,6 +1,8 @@
 #include "tools/sim/Simulator.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -311,6 +313,21 @@ void Simulator::remember(Command const& cmd, std::string_view text) {
     if (recording_) *recording_ << l << '\n' << std::flush;
     history_.push_back(std::move(l));
   }
+}
+
+std::vector<std::string> Simulator::completionNames() const {
+  std::vector<std::string> names;
+  for (auto const& lamp : chassis_.lamps()) names.push_back(lamp.name);
+  for (auto const& slot : chassis_.portConfigDir().intfConfigMap())
+    names.push_back(slot.fwkKey().stringValue().stringValue());
+  for (auto const& slot : chassis_.portStatusDir().intfStatusMap())
+    names.push_back(slot.fwkKey().stringValue().stringValue());
+  for (auto const& slot : chassis_.ledConfig()->ledSetMap())
+    names.push_back(slot.fwkKey().stringValue());
+  for (auto name : settingNames()) names.emplace_back(name);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 }  // namespace Lumivar::Sim

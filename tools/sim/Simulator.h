@@ -75,6 +75,8 @@ class Simulator {
   std::string summary() const;
 
   Chassis const& chassis() const { return chassis_; }
+  // What a terminal completes an argument to: LED, interface and LED-set names, setting names.
+  std::vector<std::string> completionNames() const;
   AgentHost const& host() const { return host_; }
 
  private:
