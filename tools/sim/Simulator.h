@@ -35,8 +35,8 @@
 #include "platform/qor/Activity.h"
 #include "tools/host/AgentHost.h"
 #include "tools/sim/Chassis.h"
-#include "tools/sim/LineReader.h"
 #include "tools/sim/LampControl.h"
+#include "tools/sim/LineReader.h"
 
 namespace Lumivar::Sim {
 
