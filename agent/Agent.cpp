@@ -41,7 +41,7 @@ Qor::Ptr<T> fetch(Qor::Ptr<Kelm::EntityManager> const& em, char const* path) {
 
 }  // namespace
 
-// --- Type and factory (the type object itself is made by the type registration, schema/) ------
+// --- Type and factory (the type object itself is made by the registration, TypeRegistration.cpp) -
 
 Qor::Ptr<Qor::Entity> Agent::_Type::newEntity(Qor::Name const& name, Qor::Dir*) const {
   return agentFactory(name);

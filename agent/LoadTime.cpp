@@ -1,4 +1,4 @@
-#include "schema/TypeRegistration.h"
+#include "agent/TypeRegistration.h"
 
 namespace Lumivar {
 namespace {

@@ -1,9 +1,9 @@
 #include "fuzz/FuzzWorld.h"
 
+#include "agent/TypeRegistration.h"
 #include "platform/qor/Activity.h"
 #include "platform/qor/ObjectText.h"
 #include "platform/qor/Trace.h"
-#include "schema/TypeRegistration.h"
 
 namespace Lumivar::Fuzz {
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/AgentGenericIf.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzWorld.h"
 #include "platform/host/HostTypes.h"
@@ -36,7 +37,6 @@
 #include "platform/qor/GenericIf.h"
 #include "platform/qor/ObjectText.h"
 #include "policy/Palette.h"
-#include "schema/AgentGenericIf.h"
 #include "schema/FanTrayGenericIf.h"
 #include "schema/PolicyStateMachineGenericIf.h"
 

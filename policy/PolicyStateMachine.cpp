@@ -1,6 +1,8 @@
 #include "policy/PolicyStateMachine.h"
 
+#include "platform/qor/Type.h"
 #include "policy/LumivarTrace.h"
+#include "policy/TypeRegistration.h"
 
 namespace Lumivar {
 
@@ -306,6 +308,16 @@ void PolicyStateMachine::QorLedSet2::onLedqorImmediate() {
   if (!isZombie()) handleLed();
 }
 
+// --- Type object --------------------------------------------------------------------------------
+
+namespace {
+Qor::QorType* policyStateMachineType = nullptr;
+}  // namespace
+
+Qor::QorType* PolicyStateMachine::_fwkType() {
+  return Qor::typeOnFirstUse(policyStateMachineType, typeRegistration,
+                             [] { return new Qor::QorType("PolicyStateMachine", nullptr); });
+}
 Qor::QorType* PolicyStateMachine::fwkType() const { return _fwkType(); }
 
 }  // namespace Lumivar

@@ -1,98 +1,47 @@
 #include "schema/TypeRegistration.h"
 
-#include "agent/Agent.h"
-#include "platform/host/HostTypes.h"
 #include "platform/qor/Registration.h"
-#include "policy/Palette.h"
 #include "schema/FanTrayGenericIf.h"
 #include "schema/PolicyStateMachineGenericIf.h"
-#include "schema/Schema.h"
 
-namespace Lumivar {
+namespace Lumivar::Schema {
 namespace {
 
-Qor::QorType* fanTrayType = nullptr;
-Qor::QorType* fanTrayDirType = nullptr;
-Qor::QorType* policyStateMachineType = nullptr;
-Agent::_Type* agentType = nullptr;
+Qor::AttrCache<std::size(FanTrayAttrs::kRows)> fanTrayCache;
+Qor::AttrCache<std::size(FanTrayDirAttrs::kRows)> fanTrayDirCache;
+Qor::AttrCache<std::size(PolicyStateMachineAttrs::kRows)> policyStateMachineCache;
+Qor::AttrCache<std::size(AgentAttrs::kRows)> agentCache;
 
-bool registered = false;
+}  // namespace
 
-Qor::AttrCache<std::size(Schema::FanTrayAttrs::kRows)> fanTrayCache;
-Qor::AttrCache<std::size(Schema::FanTrayDirAttrs::kRows)> fanTrayDirCache;
-Qor::AttrCache<std::size(Schema::PolicyStateMachineAttrs::kRows)> policyStateMachineCache;
-Qor::AttrCache<std::size(Schema::AgentAttrs::kRows)> agentCache;
-
-template <std::size_t N>
-void registerType(Qor::QorType* type, std::size_t size, bool entity,
-                  std::span<Qor::ParamRow const> constructorArgs,
-                  Qor::AttrRow const* const (&rows)[N]) {
+void typeRegister(Qor::QorType* type, std::size_t size, bool entity,
+                  std::span<ParamRow const> constructorArgs, std::span<AttrRow const* const> rows) {
   Qor::IntrospectionReactor& reactor = Qor::introspectionReactor();
   reactor.typeIs(type, type->base());
   type->objectSizeIs(size);
   if (entity) type->isEntityIs(true);
   type->hasGenericIfIs(true);
-  for (Qor::ParamRow const& arg : constructorArgs) type->constructorArgEnq(arg.name, arg.typeName);
+  for (ParamRow const& arg : constructorArgs) type->constructorArgEnq(arg.name, arg.typeName);
   if (entity) Qor::attrsInherit(type);
-  for (Qor::AttrRow const* row : rows) Qor::attrRegister(type, *row);
+  for (AttrRow const* row : rows) Qor::attrRegister(type, *row);
   reactor.scopeEnd();
 }
 
-}  // namespace
-
-void typeRegistration() {
-  if (registered) return;
-  Qor::IntrospectionReactor& reactor = Qor::introspectionReactor();
-  if (!reactor.activeHandler()) return;
-  registered = true;
-
-  AgentBase::cAgentType();
-  Agent::_Type* agent = Agent::_fwkType();
-  Qor::QorType* tray = FanTray::_fwkType();
-  Qor::QorType* dir = FanTrayDir::_fwkType();
-  Qor::QorType* sm = PolicyStateMachine::_fwkType();
-  Qor::entityType();
-
-  reactor.namespaceIs("Lumivar");
-  registerType(tray, sizeof(FanTray), true, Schema::kNameParam, Schema::FanTrayAttrs::kRows);
-  registerType(dir, sizeof(FanTrayDir), true, Schema::kNameParam, Schema::FanTrayDirAttrs::kRows);
-  registerType(sm, sizeof(PolicyStateMachine), false, Schema::kStateMachineInputs,
-               Schema::PolicyStateMachineAttrs::kRows);
-  registerType(agent, sizeof(Agent), true, Schema::kNameParam, Schema::AgentAttrs::kRows);
-  reactor.scopeEnd();
+void policyTypesLoad() {
+  Qor::typeIs("Lumivar::FanTray", FanTray::_fwkType());
+  FanTray::_fwkType()->genericIfFactoryIs(&Qor::genericIfOfType<FanTray>);
+  fanTrayCache.fill(FanTray::_fwkType(), FanTrayAttrs::kRows);
+  Qor::typeIs("Lumivar::FanTrayDir", FanTrayDir::_fwkType());
+  FanTrayDir::_fwkType()->genericIfFactoryIs(&Qor::genericIfOfType<FanTrayDir>);
+  fanTrayDirCache.fill(FanTrayDir::_fwkType(), FanTrayDirAttrs::kRows);
+  Qor::typeIs("Lumivar::PolicyStateMachine", PolicyStateMachine::_fwkType());
+  PolicyStateMachine::_fwkType()->genericIfFactoryIs(&Qor::genericIfOfType<PolicyStateMachine>);
+  policyStateMachineCache.fill(PolicyStateMachine::_fwkType(), PolicyStateMachineAttrs::kRows);
 }
 
-// --- Type objects -------------------------------------------------------------------------------
-
-Qor::QorType* FanTray::_fwkType() {
-  return Qor::typeOnFirstUse(fanTrayType, typeRegistration, [] {
-    return new Qor::GenericIfType<FanTray>("FanTray", Qor::entityType());
-  });
+void agentDescriptorsFill(Qor::QorType const* agentType) {
+  agentCache.fill(agentType, AgentAttrs::kRows);
 }
-Qor::QorType* FanTray::fwkType() const { return _fwkType(); }
-
-Qor::QorType* FanTrayDir::_fwkType() {
-  return Qor::typeOnFirstUse(fanTrayDirType, typeRegistration, [] {
-    return new Qor::GenericIfType<FanTrayDir>("FanTrayDir", Qor::entityType());
-  });
-}
-Qor::QorType* FanTrayDir::fwkType() const { return _fwkType(); }
-
-Qor::QorType* PolicyStateMachine::_fwkType() {
-  return Qor::typeOnFirstUse(policyStateMachineType, typeRegistration, [] {
-    return new Qor::GenericIfType<PolicyStateMachine>("PolicyStateMachine", nullptr);
-  });
-}
-
-Agent::_Type::_Type() : QorType("Agent", AgentBase::cAgentType()) {}
-
-Agent::_Type* Agent::_fwkType() {
-  return Qor::typeOnFirstUse(agentType, typeRegistration, [] { return new _Type; });
-}
-
-// --- Load time ----------------------------------------------------------------------------------
-
-namespace Schema {
 
 Qor::QorAttr* descriptor(AttrRow const& row) {
   if (Qor::QorAttr* a = fanTrayCache.of(row)) return a;
@@ -101,19 +50,4 @@ Qor::QorAttr* descriptor(AttrRow const& row) {
   return agentCache.of(row);
 }
 
-void loadTimeInitialisation() {
-  Qor::typeIs("Lumivar::FanTray", FanTray::_fwkType());
-  fanTrayCache.fill(FanTray::_fwkType(), FanTrayAttrs::kRows);
-  Qor::typeIs("Lumivar::FanTrayDir", FanTrayDir::_fwkType());
-  fanTrayDirCache.fill(FanTrayDir::_fwkType(), FanTrayDirAttrs::kRows);
-  Qor::typeIs("Lumivar::PolicyStateMachine", PolicyStateMachine::_fwkType());
-  policyStateMachineCache.fill(PolicyStateMachine::_fwkType(), PolicyStateMachineAttrs::kRows);
-  Qor::typeIs("Lumivar::Agent", Agent::_fwkType());
-  agentCache.fill(Agent::_fwkType(), AgentAttrs::kRows);
-  typeRegistration();
-  paletteDefaultsIs();
-}
-
-}  // namespace Schema
-
-}  // namespace Lumivar
+}  // namespace Lumivar::Schema

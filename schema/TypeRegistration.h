@@ -1,36 +1,33 @@
-// The registration of the agent's four types with the framework's type system, and the
-// library's load-time initialisation.
+// The steps of registering the agent's types that the schema states: one type with its rows, the
+// policy's three types at load time, and the descriptor cache of every row.
 //
-//   Lumivar::FanTray::_fwkType();          // the type object; created (and registered) on first
-//   use Lumivar::typeRegistration();           // the registration routine: its body runs once
-//   Lumivar::Schema::loadTimeInitialisation();   // what loading the library does
+//   Lumivar::Schema::typeRegister(tray, sizeof(FanTray), true, kNameParam, FanTrayAttrs::kRows);
+//   Lumivar::Schema::policyTypesLoad();            // tree entries, generic access, descriptors
+//   Lumivar::Schema::descriptor(FanTrayAttrs::kFanStatus);   // the cached descriptor
 //
-// Type objects (FanTray, FanTrayDir, PolicyStateMachine, Agent::_fwkType()): one per type, named
-// by its short name, with its base (the entity type; none for the state machine; the agent host
-// base for the agent), created on first use by running the registration routine first, marked
-// non-destructing and enqueued with their base.
-//
-// The registration routine runs its body at most once per process, and only when the
-// introspection reactor has an active handler (otherwise it returns and a later call tries
-// again; the type objects exist either way, without attributes). The body announces the
-// namespace "Lumivar", then for FanTray, FanTrayDir, PolicyStateMachine and Agent in this order:
-// the type and its base; object size, entity (not the state machine) and generic access; the
-// constructor arguments; for an entity type the base's attributes again; the own attributes in
-// the order of Schema.h; the end of the type's scope; finally the end of the namespace.
-//
-// Load-time initialisation, in order: for each type (fan tray, fan-tray directory, state
-// machine, agent) its entry in the type tree ("Lumivar::FanTray", ...) and the lookup of each of
-// its rows into the descriptor cache (Schema::descriptor); the registration routine; the
-// palette's defaults. It may run again (as tests do): the tree and the registration are
-// unchanged, the caches are looked up again and the palette is reset.
+// The routine that runs them for all four types, the agent's included, and the library's
+// load-time initialisation are the agent's (agent/TypeRegistration.h).
 #pragma once
 
-namespace Lumivar {
+#include <cstddef>
+#include <span>
 
-void typeRegistration();
+#include "platform/qor/Type.h"
+#include "schema/Schema.h"
 
-namespace Schema {
-void loadTimeInitialisation();
-}  // namespace Schema
+namespace Lumivar::Schema {
 
-}  // namespace Lumivar
+// Announces `type` with its base, gives it its object size, the entity flag (when `entity`) and
+// generic access, its constructor arguments, for an entity the base's attributes again, then its
+// own rows in order, and ends its scope.
+void typeRegister(Qor::QorType* type, std::size_t size, bool entity,
+                  std::span<ParamRow const> constructorArgs, std::span<AttrRow const* const> rows);
+
+// For FanTray, FanTrayDir and PolicyStateMachine in this order: the entry in the type tree
+// ("Lumivar::FanTray", ...), the generic interface of its instances and the lookup of its rows
+// into the descriptor cache.
+void policyTypesLoad();
+// The lookup of the agent's rows in `agentType` into the descriptor cache.
+void agentDescriptorsFill(Qor::QorType const* agentType);
+
+}  // namespace Lumivar::Schema

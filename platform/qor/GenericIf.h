@@ -235,15 +235,12 @@ class GenericIfOf : public Base {
   }
 };
 
-// The type object of a registered type T whose wrapper is T::GenericIf_.
+// The generic interface factory of a registered type T whose wrapper is T::GenericIf_:
+//   type->genericIfFactoryIs(&Qor::genericIfOfType<T>);
 template <class T>
-class GenericIfType : public QorType {
- public:
-  using QorType::QorType;
-  Ptr<GenericIf> genericIf_(Ptr<PtrInterface> const& object, bool readOnly) const override {
-    return new typename T::GenericIf_(ptrCast<T>(object), readOnly);
-  }
-};
+Ptr<GenericIf> genericIfOfType(Ptr<PtrInterface> const& object, bool readOnly) {
+  return new typename T::GenericIf_(ptrCast<T>(object), readOnly);
+}
 
 // The wrapper of `obj` supplied by its registered type; null when the object is null or its type
 // has no generic access.

@@ -87,7 +87,9 @@ QorAttr* QorType::attrDecl(String8 const& name, String8 const& valueType, AttrKi
 
 Ptr<Entity> QorType::newEntity(Name const&, Dir*) const { return nullptr; }
 
-Ptr<GenericIf> QorType::genericIf_(Ptr<PtrInterface> const&, bool) const { return nullptr; }
+Ptr<GenericIf> QorType::genericIf_(Ptr<PtrInterface> const& object, bool readOnly) const {
+  return genericIfFactory_ ? genericIfFactory_(object, readOnly) : nullptr;
+}
 
 Ptr<GenericIf> QorType::genericIf(String8 const& text, bool readOnly) const {
   ObjectReadResult r = readObject(text, 0);

@@ -91,8 +91,12 @@ class QorType : public PtrInterface {
   virtual Ptr<Entity> newEntity(Name const& name, Dir* dir) const;
 
   // A generic interface around `object` (narrowed to this type: an object of another type gives
-  // a wrapper around null); null for a type without generic access.
+  // a wrapper around null); null for a type without generic access. By default the installed
+  // factory builds it, so that the layer that knows a type's generic interface can give it to a
+  // type object made below it (Qor::genericIfOfType<T>, GenericIf.h).
   virtual Ptr<GenericIf> genericIf_(Ptr<PtrInterface> const& object, bool readOnly) const;
+  using GenericIfFactory = Ptr<GenericIf> (*)(Ptr<PtrInterface> const& object, bool readOnly);
+  void genericIfFactoryIs(GenericIfFactory f) { genericIfFactory_ = f; }
   // Reads one object reference from `text` (ObjectText.h) and wraps it. Null when the text names
   // nothing. Qor::RangeException "junk at column <c> deserializing <text>" when reading stops
   // before the end; Qor::GenericIfTypeException with this type's name for an object of another
@@ -111,6 +115,7 @@ class QorType : public PtrInterface {
   std::size_t objectSize_ = 0;
   bool isEntity_ = false;
   bool hasGenericIf_ = false;
+  GenericIfFactory genericIfFactory_ = nullptr;
   std::vector<Param> constructorArgs_;
   std::vector<Ptr<QorAttr>> attrs_;
   std::vector<QorType*> derived_;

@@ -1,10 +1,32 @@
 #include "policy/cooling/FanTray.h"
 
+#include "platform/qor/Type.h"
 #include "policy/Reactor.h"
+#include "policy/TypeRegistration.h"
 
 namespace Lumivar {
+namespace {
+
+Qor::QorType* fanTrayType = nullptr;
+Qor::QorType* fanTrayDirType = nullptr;
+
+}  // namespace
 
 using Environment::Cooling::FanStatus;
+
+// --- Type objects -------------------------------------------------------------------------------
+
+Qor::QorType* FanTray::_fwkType() {
+  return Qor::typeOnFirstUse(fanTrayType, typeRegistration,
+                             [] { return new Qor::QorType("FanTray", Qor::entityType()); });
+}
+Qor::QorType* FanTray::fwkType() const { return _fwkType(); }
+
+Qor::QorType* FanTrayDir::_fwkType() {
+  return Qor::typeOnFirstUse(fanTrayDirType, typeRegistration,
+                             [] { return new Qor::QorType("FanTrayDir", Qor::entityType()); });
+}
+Qor::QorType* FanTrayDir::fwkType() const { return _fwkType(); }
 
 FanTray::~FanTray() { fanStatusDelAll(); }
 

@@ -6,7 +6,7 @@
 
 #include "platform/host/Cell.h"
 #include "platform/qor/GenericIf.h"
-#include "tests/schema/Wired.h"
+#include "tests/agent/Wired.h"
 
 namespace Lumivar {
 namespace {

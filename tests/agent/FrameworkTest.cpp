@@ -8,7 +8,7 @@
 #include "platform/model/Model.h"
 #include "platform/qor/GenericAccess.h"
 #include "platform/qor/Registration.h"
-#include "tests/schema/Wired.h"
+#include "tests/agent/Wired.h"
 
 namespace Lumivar {
 namespace {

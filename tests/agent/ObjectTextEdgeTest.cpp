@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/qor/ObjectText.h"
-#include "tests/schema/Wired.h"
+#include "tests/agent/Wired.h"
 
 namespace Lumivar {
 namespace {

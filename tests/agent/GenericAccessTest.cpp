@@ -11,13 +11,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "agent/AgentGenericIf.h"
 #include "platform/host/Cell.h"
 #include "platform/host/HostTypes.h"
 #include "platform/qor/Trace.h"
-#include "schema/AgentGenericIf.h"
 #include "schema/FanTrayGenericIf.h"
 #include "schema/PolicyStateMachineGenericIf.h"
-#include "tests/schema/Wired.h"
+#include "tests/agent/Wired.h"
 
 namespace Lumivar {
 namespace {

@@ -1,4 +1,4 @@
-#include "schema/AgentGenericIf.h"
+#include "agent/AgentGenericIf.h"
 
 #include "platform/qor/GenericAccess.h"
 #include "schema/FanTrayGenericIf.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/qor/ObjectText.h"
-#include "tests/schema/Wired.h"
+#include "tests/agent/Wired.h"
 
 namespace Lumivar {
 namespace {

@@ -11,11 +11,11 @@
 #include <sstream>
 #include <string>
 
+#include "agent/AgentGenericIf.h"
 #include "platform/kelm/MountStatus.h"
-#include "schema/AgentGenericIf.h"
 #include "schema/FanTrayGenericIf.h"
 #include "schema/PolicyStateMachineGenericIf.h"
-#include "tests/schema/Wired.h"
+#include "tests/agent/Wired.h"
 
 namespace Lumivar {
 namespace {

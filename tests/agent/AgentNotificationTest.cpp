@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "schema/AgentGenericIf.h"
-#include "tests/schema/Wired.h"
+#include "agent/AgentGenericIf.h"
+#include "tests/agent/Wired.h"
 
 namespace Lumivar {
 namespace {

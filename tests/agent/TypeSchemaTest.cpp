@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "agent/Agent.h"
+#include "agent/TypeRegistration.h"
 #include "platform/host/HostTypes.h"
 #include "platform/qor/Registration.h"
 #include "schema/Schema.h"
-#include "schema/TypeRegistration.h"
-#include "tests/schema/Wired.h"
+#include "tests/agent/Wired.h"
 
 namespace Lumivar {
 namespace {

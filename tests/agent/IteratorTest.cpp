@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/schema/Wired.h"
+#include "tests/agent/Wired.h"
 
 namespace Lumivar {
 namespace {

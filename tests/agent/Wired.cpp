@@ -1,7 +1,7 @@
-#include "tests/schema/Wired.h"
+#include "tests/agent/Wired.h"
 
+#include "agent/TypeRegistration.h"
 #include "platform/qor/ObjectText.h"
-#include "schema/TypeRegistration.h"
 
 namespace Lumivar::Test {
 
