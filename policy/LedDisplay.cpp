@@ -10,13 +10,13 @@ namespace {
 // doDisplayLed for a name in either form: a set's notification brings a String8, which is
 // looked up as it is rather than copied into a Name.
 void displayLed(PolicyStateMachine const& sm, Qor::String8 const& led) {
-  auto const* inventoryReactor = sm.ledHwConfigsReactor();
+  auto const* inventoryReactor = sm.reactorOfLedHwConfigs();
   Hardware::Led::LedSystemConfigDir const* inventory =
       inventoryReactor ? inventoryReactor->notifierPtr() : nullptr;
   if (!inventory) return;
   auto const* slot = inventory->ledsMap().find(led);
   if (!slot || !slot->value()) return;
-  auto const* configReactor = sm.ledConfigReactor();
+  auto const* configReactor = sm.reactorOfLedConfig();
   // Held across the write: the write notifies the LED's drivers, who may change the inventory.
   Qor::Ptr<Hardware::Led::LedConfig> hw = slot->value();
   Led::Config const* config = configReactor ? configReactor->notifierPtr() : nullptr;

@@ -10,11 +10,11 @@ namespace {
 // Calls `fn(map)` for each collection a LED's handlers look the LED up in.
 template <class Fn>
 void forEachLookedUp(PolicyStateMachine const& sm, Fn&& fn) {
-  if (auto const* r = sm.ledHwConfigsReactor(); r && r->notifierPtr())
+  if (auto const* r = sm.reactorOfLedHwConfigs(); r && r->notifierPtr())
     fn(r->notifierPtr()->ledsMap());
-  if (auto const* r = sm.portConfigDirReactor(); r && r->watched())
+  if (auto const* r = sm.reactorOfPortConfigDir(); r && r->watched())
     fn(r->watched()->intfConfigMap());
-  if (auto const* r = sm.portStatusDirReactor(); r && r->watched())
+  if (auto const* r = sm.reactorOfPortStatusDir(); r && r->watched())
     fn(r->watched()->intfStatusMap());
 }
 

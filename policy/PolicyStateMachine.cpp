@@ -147,82 +147,33 @@ LUMIVAR_DIRECTORY_RESYNC(QorPhyStatusDir, phyStatus, statusMap, Qor::Name)
 LUMIVAR_DIRECTORY_RESYNC(QorLedConfig, ledSet2, ledSetMap, Qor::Name)
 #undef LUMIVAR_DIRECTORY_RESYNC
 
-void PolicyStateMachine::QorPortConfigDir::onIntfConfig(Vemo::IntfId id) {
-  if (isMirroring()) resynchronise(id);
-}
-void PolicyStateMachine::QorPortConfigDir::onIntfConfigqorImmediate() {
-  if (isMirroring()) resynchronise();
-}
-void PolicyStateMachine::QorPortStatusDir::onIntfStatus(Vemo::IntfId id) {
-  if (isMirroring()) resynchronise(id);
-}
-void PolicyStateMachine::QorPortStatusDir::onIntfStatusqorImmediate() {
-  if (isMirroring()) resynchronise();
-}
-void PolicyStateMachine::QorPowerStatusDir::onPowerSupply(Qor::Name name) {
-  if (isMirroring()) resynchronise(name);
-}
-void PolicyStateMachine::QorPowerStatusDir::onPowerSupplyqorImmediate() {
-  if (isMirroring()) resynchronise();
-}
-// An entry may now hold another object with no change to the reactors (filed under a key
-// that is not its name): the card summaries count again from the collection.
-void PolicyStateMachine::QorCardStatusDir::onCardStatus(Qor::Name name) {
-  forgetCardCounts(policyStateMachine());
-  if (isMirroring()) resynchronise(name);
-}
-void PolicyStateMachine::QorCardStatusDir::onCardStatusqorImmediate() {
-  forgetCardCounts(policyStateMachine());
-  if (isMirroring()) resynchronise();
-}
-// The card summaries are exact only while this reactor hears every change of the collection.
-void PolicyStateMachine::QorCardStatusDir::notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) {
-  forgetCardCounts(policyStateMachine());
-  Reactor::notifierIs(p);
-}
-void PolicyStateMachine::QorCardStatusDir::hasNotificationActiveIs(bool b) {
-  if (b != hasNotificationActive()) forgetCardCounts(policyStateMachine());
-  Reactor::hasNotificationActiveIs(b);
-}
-void PolicyStateMachine::QorCardStatusDir::zombieChanged() {
-  forgetCardCounts(policyStateMachine());
-}
-void PolicyStateMachine::QorPhyStatusDir::onStatus(Qor::Name name) {
-  if (isMirroring()) resynchronise(name);
-}
-void PolicyStateMachine::QorPhyStatusDir::onStatusqorImmediate() {
-  if (isMirroring()) resynchronise();
-}
-
-// The fan handler runs before the collection changes: it still sees the reactor of a fan
-// that has just left.
+// The fan handler and handleLedSet run before their collection follows.
 void PolicyStateMachine::QorFanStatusDir::reaction() {
   if (auto* sm = policyStateMachine()) sm->handleFanStatus();
 }
 void PolicyStateMachine::QorFanStatusDir::onFan(Qor::Name name) {
-  if (isZombie() || !policyStateMachine()) return;
-  policyStateMachine()->handleFanStatus(name);
-  if (isMirroring()) resynchronise(name);
+  deliver(
+      [&] {
+        if (auto* sm = policyStateMachine()) sm->handleFanStatus(name);
+      },
+      [&] { mirror(name); });
 }
 void PolicyStateMachine::QorFanStatusDir::onFanqorImmediate() {
-  if (isZombie() || !policyStateMachine()) return;
-  reaction();
-  if (isMirroring()) resynchronise();
+  deliver(&QorFanStatusDir::reaction, [&] { mirror(); });
 }
 
-// handleLedSet runs before ledSet2 follows, so it can tell a removed set by its absence.
 void PolicyStateMachine::QorLedConfig::reaction() {
   if (auto* sm = policyStateMachine()) sm->handleLedSet();
 }
 void PolicyStateMachine::QorLedConfig::onLedSet(Qor::Name name) {
-  if (isZombie() || !policyStateMachine()) return;
-  policyStateMachine()->handleLedSet(name);
-  if (isMirroring()) resynchronise(name);
+  deliver(
+      [&] {
+        if (auto* sm = policyStateMachine()) sm->handleLedSet(name);
+      },
+      [&] { mirror(name); });
 }
 void PolicyStateMachine::QorLedConfig::onLedSetqorImmediate() {
-  if (isZombie() || !policyStateMachine()) return;
-  reaction();
-  if (isMirroring()) resynchronise();
+  deliver(&QorLedConfig::reaction, [&] { mirror(); });
 }
 
 // --- Single-object reactors ---------------------------------------------------------------------
@@ -230,18 +181,9 @@ void PolicyStateMachine::QorLedConfig::onLedSetqorImmediate() {
 void PolicyStateMachine::QorThermostatStatus::reaction() {
   if (auto* sm = policyStateMachine()) sm->doCalculateStatus();
 }
-void PolicyStateMachine::QorThermostatStatus::onTemperatureAlarmLevel() {
-  if (!isZombie()) reaction();
-}
-void PolicyStateMachine::QorThermostatStatus::onCoolingAlarmLevel() {
-  if (!isZombie()) reaction();
-}
 
 void PolicyStateMachine::QorSupervisorRedundancyStatus::reaction() {
   if (auto* sm = policyStateMachine()) sm->doCalculateStatus();
-}
-void PolicyStateMachine::QorSupervisorRedundancyStatus::onHwMode() {
-  if (!isZombie()) reaction();
 }
 
 void PolicyStateMachine::QorLedHwConfigs::reaction() {
@@ -250,64 +192,30 @@ void PolicyStateMachine::QorLedHwConfigs::reaction() {
 // Only the inventory's own notification of `name` tells the class index which LED changed: a
 // visit of an LED for any other reason proves nothing about what changed unheard.
 void PolicyStateMachine::QorLedHwConfigs::onLeds(Qor::Name name) {
-  if (isZombie()) return;
-  auto* sm = policyStateMachine();
-  if (!sm) return;
-  if (auto const* inventory = notifierPtr()) sm->ledClassIndex_.ledChanged(*inventory, name);
-  sm->handleLedHwConfig(name);
-}
-void PolicyStateMachine::QorLedHwConfigs::onLedsqorImmediate() {
-  if (!isZombie()) reaction();
+  deliver([&] {
+    auto* sm = policyStateMachine();
+    if (!sm) return;
+    if (auto const* inventory = notifierPtr()) sm->ledClassIndex_.ledChanged(*inventory, name);
+    sm->handleLedHwConfig(name);
+  });
 }
 
 void PolicyStateMachine::QorMultiLineCardLed::reaction() {
   if (auto* sm = policyStateMachine()) sm->multiLineCardLedReactor();
 }
-void PolicyStateMachine::QorMultiLineCardLed::onLightSetting() {
-  if (!isZombie()) reaction();
-}
 void PolicyStateMachine::QorMultiFabricCardLed::reaction() {
   if (auto* sm = policyStateMachine()) sm->multiFabricCardLedReactor();
-}
-void PolicyStateMachine::QorMultiFabricCardLed::onLightSetting() {
-  if (!isZombie()) reaction();
 }
 void PolicyStateMachine::QorMultiPowerSupplyLed::reaction() {
   if (auto* sm = policyStateMachine()) sm->multiPowerSupplyLedReactor();
 }
-void PolicyStateMachine::QorMultiPowerSupplyLed::onLightSetting() {
-  if (!isZombie()) reaction();
-}
 
 // --- Entry reactors -----------------------------------------------------------------------------
-
-void PolicyStateMachine::QorPhyStatus::onDiagsMode() {
-  if (!isZombie()) handleDiagsMode();
-}
-void PolicyStateMachine::QorPortConfig::onEnabledStateLocal() {
-  if (!isZombie()) handlePortEnabled();
-}
-void PolicyStateMachine::QorPortStatus::onLinkStatus() {
-  if (!isZombie()) handleLinkStatus();
-}
-void PolicyStateMachine::QorFanStatus::onHwStatus() {
-  if (!isZombie()) handleHwStatus();
-}
 
 void PolicyStateMachine::QorLedSet2::reaction() {
   handleLed();
   handlePriority();
 }
-void PolicyStateMachine::QorLedSet2::onPriority() {
-  if (!isZombie()) handlePriority();
-}
-void PolicyStateMachine::QorLedSet2::onLed(Qor::String8 led) {
-  if (!isZombie()) handleLed(led);
-}
-void PolicyStateMachine::QorLedSet2::onLedqorImmediate() {
-  if (!isZombie()) handleLed();
-}
-
 // --- Type object --------------------------------------------------------------------------------
 
 namespace {

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/model/Model.h"
 #include "policy/LedClassIndex.h"
@@ -35,15 +36,29 @@
 #include "policy/chassis/CardSummary.h"
 #include "policy/cooling/FanTray.h"
 
+// A generated name must name one function: a handler of the same name would otherwise overload
+// it, and constness or an argument would pick between the two. Checked where the class is
+// complete (in a generated body): an overloaded name does not compile.
+#define LUMIVAR_SOLE_NAME(f) \
+  static_assert(std::is_member_function_pointer_v<decltype(&PolicyStateMachine::f)>)
+
 // The generated operations of one input attribute watched by reactor R.
 #define LUMIVAR_REACTOR_INPUT(name, Cap, R)                                                        \
   Qor::Ptr<R::Watched> name() const { return name##_.notifier(); }                                 \
   void name##Is(Qor::Ptr<R::Watched> const& p) { name##_.is(p, this, isZombie()); }                \
   Qor::Ptr<R::Watched> name##Del() { return name##_.del(); }                                       \
   Qor::Ptr<R> new##Cap(Qor::Ptr<R::Watched> const& p) { return ReactorInput<R>::create(p, this); } \
-  R* name##Reactor() const { return name##_.reactor(); }
+  R* reactorOf##Cap() const {                                                                      \
+    LUMIVAR_SOLE_NAME(name);                                                                       \
+    LUMIVAR_SOLE_NAME(name##Is);                                                                   \
+    LUMIVAR_SOLE_NAME(name##Del);                                                                  \
+    LUMIVAR_SOLE_NAME(new##Cap);                                                                   \
+    LUMIVAR_SOLE_NAME(reactorOf##Cap);                                                             \
+    return name##_.reactor();                                                                      \
+  }
 
-// The generated operations of one keyed collection of entry reactors R.
+// The generated operations of one keyed collection of entry reactors R. The lookup and the
+// deleter are overloaded on purpose (by key; by key or iterator).
 #define LUMIVAR_REACTOR_COLLECTION(name, Cap, R, Key)                                     \
   Qor::Ptr<R::Watched> name(Key const& key) const { return name##_.lookup(key); }         \
   void name##Is(Qor::Ptr<R::Watched> const& p) {                                          \
@@ -55,7 +70,13 @@
   }                                                                                       \
   void name##DelAll() { name##_.delAll(); }                                               \
   Qor::Ptr<R> new##Cap(Qor::Ptr<R::Watched> const& p) { return name##_.create(p, this); } \
-  ReactorCollection<R, Key> const& name##Reactors() const { return name##_; }
+  ReactorCollection<R, Key> const& name##Reactors() const {                               \
+    LUMIVAR_SOLE_NAME(name##Is);                                                          \
+    LUMIVAR_SOLE_NAME(name##DelAll);                                                      \
+    LUMIVAR_SOLE_NAME(new##Cap);                                                          \
+    LUMIVAR_SOLE_NAME(name##Reactors);                                                    \
+    return name##_;                                                                       \
+  }
 
 // The generated operations of one keyed collection of values held in entries E.
 #define LUMIVAR_VALUE_COLLECTION(name, Cap, E, Key, Value)                          \
@@ -69,38 +90,61 @@
     return it ? name##_.del(it->fwkKey()) : Value{};                                \
   }                                                                                 \
   void name##DelAll() { name##_.delAll(); }                                         \
-  ValueCollection<E, Key, Value> const& name##Entries() const { return name##_; }
+  ValueCollection<E, Key, Value> const& name##Entries() const {                     \
+    LUMIVAR_SOLE_NAME(name);                                                        \
+    LUMIVAR_SOLE_NAME(name##Is);                                                    \
+    LUMIVAR_SOLE_NAME(name##DelAll);                                                \
+    LUMIVAR_SOLE_NAME(new##Cap);                                                    \
+    LUMIVAR_SOLE_NAME(name##Entries);                                               \
+    return name##_;                                                                 \
+  }
 
 namespace Lumivar {
 
 class PolicyStateMachine : public Qor::PtrInterface {
  public:
   // --- Directory and single-object reactors ---------------------------------------------------
+  //
+  // Each notification operation hands its handlers to deliver(), which keeps a zombie's
+  // notifications from them; a directory reactor mirrors its collection through mirror().
 
   class QorPortConfigDir
-      : public Reactor<QorPortConfigDir, Interface::AllEthPhyIntfConfigDir::NotifieeConst> {
+      : public Reactor<QorPortConfigDir, Interface::AllEthPhyIntfConfigDir::NotifieeConst,
+                       kResynchronise> {
    public:
     using Reactor::Reactor;
     void reaction() {}
     void resynchronise();
     void resynchronise(Vemo::IntfId const& key);
-    void onIntfConfig(Vemo::IntfId id) override;
-    void onIntfConfigqorImmediate() override;
+    void onIntfConfig(Vemo::IntfId id) override {
+      deliver([&] { mirror(id); });
+    }
+    void onIntfConfigqorImmediate() override {
+      deliver([&] { mirror(); });
+    }
   };
 
   class QorPortStatusDir
-      : public Reactor<QorPortStatusDir, Interface::AllEthPhyIntfStatusDir::NotifieeConst> {
+      : public Reactor<QorPortStatusDir, Interface::AllEthPhyIntfStatusDir::NotifieeConst,
+                       kResynchronise> {
    public:
     using Reactor::Reactor;
     void reaction() {}
     void resynchronise();
     void resynchronise(Vemo::IntfId const& key);
-    void onIntfStatus(Vemo::IntfId id) override;
-    void onIntfStatusqorImmediate() override;
+    void onIntfStatus(Vemo::IntfId id) override {
+      deliver([&] { mirror(id); });
+    }
+    void onIntfStatusqorImmediate() override {
+      deliver([&] { mirror(); });
+    }
   };
 
+  // The fan handler runs before the collection changes: it still sees the reactor of a fan
+  // that has just left.
   class QorFanStatusDir
-      : public Reactor<QorFanStatusDir, Environment::Cooling::Status::NotifieeConst> {
+      : public Reactor<QorFanStatusDir, Environment::Cooling::Status::NotifieeConst,
+                       kResynchronise> {
    public:
     using Reactor::Reactor;
     void reaction();
@@ -111,26 +155,33 @@ class PolicyStateMachine : public Qor::PtrInterface {
   };
 
   class QorPowerStatusDir
-      : public Reactor<QorPowerStatusDir, Environment::Power::Status::NotifieeConst> {
+      : public Reactor<QorPowerStatusDir, Environment::Power::Status::NotifieeConst,
+                       kResynchronise> {
    public:
     using Reactor::Reactor;
     void reaction() {}
     void resynchronise();
     void resynchronise(Qor::Name const& key);
-    void onPowerSupply(Qor::Name name) override;
-    void onPowerSupplyqorImmediate() override;
+    void onPowerSupply(Qor::Name name) override {
+      deliver([&] { mirror(name); });
+    }
+    void onPowerSupplyqorImmediate() override {
+      deliver([&] { mirror(); });
+    }
   };
 
   class QorThermostatStatus
-      : public Reactor<QorThermostatStatus, Environment::Thermostat::Status::NotifieeConst> {
+      : public Reactor<QorThermostatStatus, Environment::Thermostat::Status::NotifieeConst,
+                       kNoHooks> {
    public:
     using Reactor::Reactor;
     void reaction();
-    void onTemperatureAlarmLevel() override;
-    void onCoolingAlarmLevel() override;
+    void onTemperatureAlarmLevel() override { deliver(&QorThermostatStatus::reaction); }
+    void onCoolingAlarmLevel() override { deliver(&QorThermostatStatus::reaction); }
   };
 
-  class QorLedConfig : public Reactor<QorLedConfig, Led::Config::NotifieeConst> {
+  // handleLedSet runs before ledSet2 follows, so it can tell a removed set by its absence.
+  class QorLedConfig : public Reactor<QorLedConfig, Led::Config::NotifieeConst, kResynchronise> {
    public:
     using Reactor::Reactor;
     void reaction();
@@ -141,63 +192,75 @@ class PolicyStateMachine : public Qor::PtrInterface {
   };
 
   class QorSupervisorRedundancyStatus
-      : public Reactor<QorSupervisorRedundancyStatus, Redundancy::RedundancyStatus::NotifieeConst> {
+      : public Reactor<QorSupervisorRedundancyStatus, Redundancy::RedundancyStatus::NotifieeConst,
+                       kNoHooks> {
    public:
     using Reactor::Reactor;
     void reaction();
-    void onHwMode() override;
+    void onHwMode() override { deliver(&QorSupervisorRedundancyStatus::reaction); }
   };
 
   class QorLedHwConfigs
-      : public Reactor<QorLedHwConfigs, Hardware::Led::LedSystemConfigDir::Notifiee> {
+      : public Reactor<QorLedHwConfigs, Hardware::Led::LedSystemConfigDir::Notifiee, kNoHooks> {
    public:
     using Reactor::Reactor;
     void reaction();
     void onLeds(Qor::Name name) override;
-    void onLedsqorImmediate() override;
+    void onLedsqorImmediate() override { deliver(&QorLedHwConfigs::reaction); }
   };
 
-  class QorCardStatusDir : public Reactor<QorCardStatusDir, Hardware::Card::Status::NotifieeConst> {
+  // The card summaries are exact only while this reactor hears every change of the
+  // collection: whatever changes what it hears, and every change of the collection it
+  // mirrors, makes the next recomputation walk the cards.
+  class QorCardStatusDir : public Reactor<QorCardStatusDir, Hardware::Card::Status::NotifieeConst,
+                                          kResynchronise | kHearingChanged> {
    public:
     using Reactor::Reactor;
     void reaction() {}
     void resynchronise();
     void resynchronise(Qor::Name const& key);
-    void onCardStatus(Qor::Name name) override;
-    void onCardStatusqorImmediate() override;
-    // What it stops or starts hearing of the collection, the card summaries no longer count.
-    void notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) override;
-    void hasNotificationActiveIs(bool b) override;
-    void zombieChanged();
+    void onCardStatus(Qor::Name name) override {
+      deliver([&] { mirror(name); });
+    }
+    void onCardStatusqorImmediate() override {
+      deliver([&] { mirror(); });
+    }
+    static void hearingChanged(PolicyStateMachine* owner) { forgetCardCounts(owner); }
   };
 
   class QorPhyStatusDir
-      : public Reactor<QorPhyStatusDir, Hardware::Phy::StatusPtrDir::NotifieeConst> {
+      : public Reactor<QorPhyStatusDir, Hardware::Phy::StatusPtrDir::NotifieeConst,
+                       kResynchronise> {
    public:
     using Reactor::Reactor;
     void reaction() {}
     void resynchronise();
     void resynchronise(Qor::Name const& key);
-    void onStatus(Qor::Name name) override;
-    void onStatusqorImmediate() override;
+    void onStatus(Qor::Name name) override {
+      deliver([&] { mirror(name); });
+    }
+    void onStatusqorImmediate() override {
+      deliver([&] { mirror(); });
+    }
   };
 
   // --- Entry reactors ---------------------------------------------------------------------------
 
-  class QorPhyStatus : public NamedReactor<QorPhyStatus, Hardware::Phy::PhyStatus::NotifieeConst> {
+  class QorPhyStatus
+      : public NamedReactor<QorPhyStatus, Hardware::Phy::PhyStatus::NotifieeConst, kNoHooks> {
    public:
     using NamedReactor::NamedReactor;
     void reaction() { handleDiagsMode(); }
-    void onDiagsMode() override;
+    void onDiagsMode() override { deliver(&QorPhyStatus::handleDiagsMode); }
     void handleDiagsMode();
   };
 
   // Port reactors are keyed by the interface identifier of what they watch.
-  template <class Derived, class Notifiee>
-  class IntfReactor : public Reactor<Derived, Notifiee>, public Qor::HashMapLink {
+  template <class Derived, class Notifiee, unsigned Hooks>
+  class IntfReactor : public Reactor<Derived, Notifiee, Hooks>, public Qor::HashMapLink {
    public:
-    using Reactor<Derived, Notifiee>::Reactor;
-    using Watched = typename Reactor<Derived, Notifiee>::Watched;
+    using Reactor<Derived, Notifiee, Hooks>::Reactor;
+    using Watched = typename Reactor<Derived, Notifiee, Hooks>::Watched;
     static Vemo::IntfId const& keyOf(Watched const& w) { return w.intfId(); }
     Vemo::IntfId const& fwkKey() const {
       static Vemo::IntfId const none;
@@ -207,48 +270,48 @@ class PolicyStateMachine : public Qor::PtrInterface {
   };
 
   class QorPortConfig
-      : public IntfReactor<QorPortConfig, Interface::EthPhyIntfConfig::NotifieeConst> {
+      : public IntfReactor<QorPortConfig, Interface::EthPhyIntfConfig::NotifieeConst, kNoHooks> {
    public:
     using IntfReactor::IntfReactor;
     void reaction() { handlePortEnabled(); }
-    void onEnabledStateLocal() override;
+    void onEnabledStateLocal() override { deliver(&QorPortConfig::handlePortEnabled); }
     void handlePortEnabled();
   };
 
   class QorPortStatus
-      : public IntfReactor<QorPortStatus, Interface::EthPhyIntfStatus::NotifieeConst> {
+      : public IntfReactor<QorPortStatus, Interface::EthPhyIntfStatus::NotifieeConst, kNoHooks> {
    public:
     using IntfReactor::IntfReactor;
     void reaction() { handleLinkStatus(); }
-    void onLinkStatus() override;
+    void onLinkStatus() override { deliver(&QorPortStatus::handleLinkStatus); }
     void handleLinkStatus();
   };
 
   class QorFanStatus
-      : public NamedReactor<QorFanStatus, Environment::Cooling::FanStatus::NotifieeConst> {
+      : public NamedReactor<QorFanStatus, Environment::Cooling::FanStatus::NotifieeConst,
+                            kNoHooks> {
    public:
     using NamedReactor::NamedReactor;
     void reaction() { handleHwStatus(); }
-    void onHwStatus() override;
+    void onHwStatus() override { deliver(&QorFanStatus::handleHwStatus); }
     void handleHwStatus();
   };
 
   // A unit (supply or card) reactor rewrites its unit's LED and its aggregate on every state
   // change, once on creation (handleInitialized) and on each zombie transition (doCleanup,
   // through the owner's qor_handle... hook). Derived supplies handleState(), handleMultiState()
-  // and handOff(owner), and runs handleInitialized() from its constructor.
-  template <class Derived, class Notifiee>
-  class UnitReactor : public NamedReactor<Derived, Notifiee> {
+  // and handOff(owner), and runs handleInitialized() from its constructor; Hooks are the
+  // derived class's own, beside zombieChanged.
+  template <class Derived, class Notifiee, unsigned Hooks>
+  class UnitReactor : public NamedReactor<Derived, Notifiee, Hooks | kZombieChanged> {
    public:
-    using NamedReactor<Derived, Notifiee>::NamedReactor;
+    using NamedReactor<Derived, Notifiee, Hooks | kZombieChanged>::NamedReactor;
     void reaction() {
       self().handleState();
       self().handleMultiState();
     }
-    void onState() override {
-      if (!this->isZombie()) self().handleState();
-      if (!this->isZombie()) self().handleMultiState();
-    }
+    // The zombie state is tested again before the second handler.
+    void onState() override { this->deliver(&Derived::handleState, &Derived::handleMultiState); }
     void zombieChanged() {
       // A reactor being destroyed (no references left) cannot be handed out any more.
       if (this->policyStateMachine() && this->references() > 0)
@@ -273,7 +336,8 @@ class PolicyStateMachine : public Qor::PtrInterface {
   };
 
   class QorPowerStatus
-      : public UnitReactor<QorPowerStatus, Environment::Power::SupplyStatus::NotifieeConst> {
+      : public UnitReactor<QorPowerStatus, Environment::Power::SupplyStatus::NotifieeConst,
+                           kNoHooks> {
    public:
     QorPowerStatus(Qor::Ptr<Watched> const& supply, PolicyStateMachine* owner)
         : UnitReactor(supply, owner) {
@@ -286,20 +350,21 @@ class PolicyStateMachine : public Qor::PtrInterface {
 
   // Its aggregates are the line and fabric cards. It holds its card's share of the owner's
   // card summaries: a change of state or type is counted before any handler runs, and whatever
-  // may stop it hearing its card (another card, notification switched, zombie) makes the owner
-  // walk the cards again.
-  class QorCardStatus
-      : public UnitReactor<QorCardStatus, Hardware::Card::CardStatus::NotifieeConst> {
+  // changes what it hears (created, another card, notification switched, zombie) makes the
+  // owner walk the cards again.
+  class QorCardStatus : public UnitReactor<QorCardStatus, Hardware::Card::CardStatus::NotifieeConst,
+                                           kHearingChanged> {
    public:
-    QorCardStatus(Qor::Ptr<Watched> const& card, PolicyStateMachine* owner);
+    QorCardStatus(Qor::Ptr<Watched> const& card, PolicyStateMachine* owner)
+        : UnitReactor(card, owner) {
+      handleInitialized();
+    }
     void handleState();
     void handleMultiState();
     void handOff(PolicyStateMachine& owner) { owner.qor_handleCardStatus(this); }
     void onState() override;
     void onCardType() override;
-    void notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) override;
-    void hasNotificationActiveIs(bool b) override;
-    void zombieChanged();
+    static void hearingChanged(PolicyStateMachine* owner) { forgetCardCounts(owner); }
     CardSummary::Share& cardShare() { return cardShare_; }
 
    private:
@@ -307,13 +372,17 @@ class PolicyStateMachine : public Qor::PtrInterface {
     CardSummary::Share cardShare_;
   };
 
-  class QorLedSet2 : public NamedReactor<QorLedSet2, Led::Set::NotifieeConst> {
+  class QorLedSet2 : public NamedReactor<QorLedSet2, Led::Set::NotifieeConst, kNoHooks> {
    public:
     using NamedReactor::NamedReactor;
     void reaction();
-    void onPriority() override;
-    void onLed(Qor::String8 led) override;
-    void onLedqorImmediate() override;
+    void onPriority() override { deliver(&QorLedSet2::handlePriority); }
+    void onLed(Qor::String8 led) override {
+      deliver([&] { handleLed(led); });
+    }
+    void onLedqorImmediate() override {
+      deliver([this] { handleLed(); });
+    }
     void handlePriority();
     void handleLed(Qor::String8 const& led);
     void handleLed();
@@ -322,27 +391,27 @@ class PolicyStateMachine : public Qor::PtrInterface {
   // --- Aggregate-LED wrapper reactors -----------------------------------------------------------
 
   class QorMultiLineCardLed
-      : public Reactor<QorMultiLineCardLed, Led::LightSettingWrapper::Notifiee> {
+      : public Reactor<QorMultiLineCardLed, Led::LightSettingWrapper::Notifiee, kNoHooks> {
    public:
     using Reactor::Reactor;
     void reaction();
-    void onLightSetting() override;
+    void onLightSetting() override { deliver(&QorMultiLineCardLed::reaction); }
   };
 
   class QorMultiFabricCardLed
-      : public Reactor<QorMultiFabricCardLed, Led::LightSettingWrapper::Notifiee> {
+      : public Reactor<QorMultiFabricCardLed, Led::LightSettingWrapper::Notifiee, kNoHooks> {
    public:
     using Reactor::Reactor;
     void reaction();
-    void onLightSetting() override;
+    void onLightSetting() override { deliver(&QorMultiFabricCardLed::reaction); }
   };
 
   class QorMultiPowerSupplyLed
-      : public Reactor<QorMultiPowerSupplyLed, Led::LightSettingWrapper::Notifiee> {
+      : public Reactor<QorMultiPowerSupplyLed, Led::LightSettingWrapper::Notifiee, kNoHooks> {
    public:
     using Reactor::Reactor;
     void reaction();
-    void onLightSetting() override;
+    void onLightSetting() override { deliver(&QorMultiPowerSupplyLed::reaction); }
   };
 
   // --- Value collection entries -----------------------------------------------------------------

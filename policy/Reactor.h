@@ -2,17 +2,20 @@
 //
 // A reactor is a small nested object of Lumivar::PolicyStateMachine that watches one platform
 // object (its notifier) and forwards the changes it cares about to a handler of the state
-// machine. Every reactor class derives from Reactor<Self, Notifiee>, where Notifiee is the
-// platform type's NotifieeConst (or Notifiee for a writable notifier), and supplies:
+// machine. Every reactor class derives from Reactor<Self, Notifiee, Hooks>, where Notifiee is
+// the platform type's NotifieeConst (or Notifiee for a writable notifier) and Hooks names what
+// the class adds to the common pattern (ReactorHooks). It supplies:
 //   void reaction();      what a new notifier triggers (notifierIs), may be empty
-//   void resynchronise(); directory reactors only: mirror the watched collection
-// Entry reactors (members of a keyed collection) also derive from Qor::HashMapLink and give
-// their key (`fwkKey()`, and a static `keyOf(watched)`).
+// and exactly the hooks that Hooks names, which the compiler checks on construction: a hook
+// named but not declared (a misspelt resynchronize(), say), or declared but not named, does not
+// compile. Entry reactors (members of a keyed collection) also derive from Qor::HashMapLink
+// and give their key (`fwkKey()`, and a static `keyOf(watched)`).
 //
-//   class QorThermostatStatus
-//       : public Reactor<QorThermostatStatus, Environment::Thermostat::Status::NotifieeConst> {
+//   class QorThermostatStatus : public Reactor<QorThermostatStatus,
+//                                              Environment::Thermostat::Status::NotifieeConst,
+//                                              kNoHooks> {
 //     void reaction() { policyStateMachine()->doCalculateStatus(); }
-//     void onTemperatureAlarmLevel() override { if (!isZombie()) reaction(); }
+//     void onTemperatureAlarmLevel() override { deliver([this] { reaction(); }); }
 //   };
 //
 // Contract, common to all reactor classes:
@@ -21,9 +24,12 @@
 //   notifier; otherwise sets it, runs reaction() when it is non-null and the reactor is not a
 //   zombie, resynchronises (directory reactors, with a notifier and an owner), re-registers.
 // - qorDoZombieReactors(z): on a real change switches notification to !z when there is a
-//   notifier, runs the class's zombie hook (zombieChanged), then records z.
+//   notifier, runs zombieChanged() where declared, then records z.
 // - hasNotificationActiveIs(b): off remembers the registration and deregisters; on restores it.
-// - A zombie's notification operations reach no handler (each on...() tests isZombie()).
+// - hearingChanged(owner), where declared, runs before each of these changes what the reactor
+//   hears (construction, another notifier, notification switched, zombie state switched).
+// - Every notification operation reaches its handlers through deliver(), the one place that
+//   keeps a zombie's notifications from any handler.
 //
 // ReactorInput<R> and ReactorCollection<R, Key> hold the reactors of one input attribute or of
 // one keyed collection and implement the state machine's generated mutators over them.
@@ -45,7 +51,19 @@ class PolicyStateMachine;
 // "null ValidPtr": a generated operation was about to return a null object.
 [[noreturn]] void throwNullValidPtr();
 
-template <class Derived, class Notifiee>
+// What a reactor class adds to the common pattern. A class declares exactly the hooks it names.
+enum ReactorHooks : unsigned {
+  kNoHooks = 0,
+  // void resynchronise() and resynchronise(key): a directory reactor mirrors its collection.
+  kResynchronise = 1u << 0,
+  // void zombieChanged(): runs on every zombie transition, before the new state is recorded.
+  kZombieChanged = 1u << 1,
+  // static void hearingChanged(PolicyStateMachine* owner): runs before anything changes what
+  // the reactor hears, while the reactor still has its old notifier, registration and state.
+  kHearingChanged = 1u << 2,
+};
+
+template <class Derived, class Notifiee, unsigned Hooks>
 class Reactor : public Notifiee {
  public:
   // The watched type, const for a read-only notifiee.
@@ -53,6 +71,18 @@ class Reactor : public Notifiee {
 
   Reactor(Qor::Ptr<Watched> const& notifier, PolicyStateMachine* owner)
       : policyStateMachine_(owner) {
+    static_assert(
+        bool(Hooks & kResynchronise) == requires(Derived & d) { d.resynchronise(); },
+        "a reactor declares resynchronise() exactly when its hooks name kResynchronise");
+    static_assert(
+        bool(Hooks & kZombieChanged) == requires(Derived & d) { d.zombieChanged(); },
+        "a reactor declares zombieChanged() exactly when its hooks name kZombieChanged");
+    static_assert(
+        bool(Hooks & kHearingChanged) ==
+            requires(PolicyStateMachine * sm) { Derived::hearingChanged(sm); },
+        "a reactor declares static hearingChanged(owner) exactly when its hooks name "
+        "kHearingChanged");
+    hearingChanges();
     Notifiee::notifierIs(notifier);
     this->isRegisteredNotifieeIs(true);
   }
@@ -67,13 +97,12 @@ class Reactor : public Notifiee {
   PolicyStateMachine* policyStateMachine() const { return policyStateMachine_; }
   void policyStateMachineIs(PolicyStateMachine* owner) { policyStateMachine_ = owner; }
   bool isZombie() const { return zombie(); }
-  // Whether a directory reactor mirrors its collection now: alive, watching, owned.
-  bool isMirroring() const { return !zombie() && this->notifierPtr() && policyStateMachine_; }
   // The watched object without taking a reference (writable for a writable notifiee).
   Watched* watched() const { return const_cast<Watched*>(this->notifierPtr()); }
 
   void hasNotificationActiveIs(bool b) override {
     if (b == Notifiee::hasNotificationActive()) return;
+    hearingChanges();
     if (!b) {
       wasRegisteredSet(this->isRegisteredNotifiee());
       this->isRegisteredNotifieeIs(false);
@@ -85,25 +114,59 @@ class Reactor : public Notifiee {
   void notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) override {
     Watched const* n = dynamic_cast<Watched const*>(p.ptr());
     if (n == this->notifierPtr()) return;
+    hearingChanges();
     Notifiee::notifierIs(p);
     if (n && !zombie()) self().reaction();
-    if (this->notifierPtr() && policyStateMachine_) self().resynchronise();
+    if constexpr (bool(Hooks & kResynchronise)) mirror();
     this->isRegisteredNotifieeIs(true);
   }
 
   virtual void qorDoZombieReactors(bool z) {
     if (zombie() == z) return;
+    hearingChanges();
     if (this->notifierBase()) hasNotificationActiveIs(!z);
-    self().zombieChanged();
+    if constexpr (bool(Hooks & kZombieChanged)) self().zombieChanged();
     zombieSet(z);
   }
 
-  // Hooks with nothing to do by default.
-  void resynchronise() {}
-  void zombieChanged() {}
+ protected:
+  // Where every notification reaches its handlers: each step (a member function of the
+  // reactor, or a callable) runs only while the reactor is not a zombie, so a step that
+  // retires the reactor keeps the steps after it from running.
+  template <class... Steps>
+  void deliver(Steps&&... steps) {
+    (void)((!zombie() && (run(steps), true)) && ...);
+  }
+
+  // A directory reactor mirrors its collection, as a whole or one key, only while it watches
+  // something and has an owner. Mirroring may create, re-point or retire entry reactors, and
+  // it follows a change of the collection that no entry reactor may hear (an entry refiled
+  // under another key): a change of what the reactors hear.
+  void mirror() {
+    if (!this->notifierPtr() || !policyStateMachine_) return;
+    hearingChanges();
+    self().resynchronise();
+  }
+  template <class Key>
+  void mirror(Key const& key) {
+    if (!this->notifierPtr() || !policyStateMachine_) return;
+    hearingChanges();
+    self().resynchronise(key);
+  }
 
  private:
   Derived& self() { return static_cast<Derived&>(*this); }
+  template <class Step>
+  void run(Step& step) {
+    if constexpr (std::is_member_function_pointer_v<std::remove_cvref_t<Step>>) {
+      (self().*step)();
+    } else {
+      step();
+    }
+  }
+  void hearingChanges() {
+    if constexpr (bool(Hooks & kHearingChanged)) Derived::hearingChanged(policyStateMachine_);
+  }
   // The zombie state and the remembered registration live in the notifiee's spare flags.
   bool zombie() const { return this->spareFlag(0); }
   void zombieSet(bool z) { this->spareFlagIs(0, z); }
@@ -113,11 +176,11 @@ class Reactor : public Notifiee {
 };
 
 // An entry reactor keyed by the name of the object it watches (the empty name without one).
-template <class Derived, class Notifiee>
-class NamedReactor : public Reactor<Derived, Notifiee>, public Qor::HashMapLink {
+template <class Derived, class Notifiee, unsigned Hooks>
+class NamedReactor : public Reactor<Derived, Notifiee, Hooks>, public Qor::HashMapLink {
  public:
-  using Reactor<Derived, Notifiee>::Reactor;
-  using Watched = typename Reactor<Derived, Notifiee>::Watched;
+  using Reactor<Derived, Notifiee, Hooks>::Reactor;
+  using Watched = typename Reactor<Derived, Notifiee, Hooks>::Watched;
   static Qor::Name const& keyOf(Watched const& w) { return w.name(); }
   Qor::Name const& name() const {
     static Qor::Name const none;

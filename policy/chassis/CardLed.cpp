@@ -29,14 +29,6 @@ void PolicyStateMachine::qor_handleCardStatus(Qor::Ptr<QorCardStatus> const& rea
   reactor->doCleanup();
 }
 
-// A new reactor, not yet in the collection, is one the card summaries have not counted.
-PolicyStateMachine::QorCardStatus::QorCardStatus(Qor::Ptr<Watched> const& card,
-                                                 PolicyStateMachine* owner)
-    : UnitReactor(card, owner) {
-  forgetCardCounts(owner);
-  handleInitialized();
-}
-
 // Counted first, so that the recomputation the handlers run already sees the change.
 void PolicyStateMachine::QorCardStatus::onState() {
   recount();
@@ -50,24 +42,6 @@ void PolicyStateMachine::QorCardStatus::recount() {
   PolicyStateMachine* sm = policyStateMachine();
   Watched const* card = notifierPtr();
   if (sm && card) sm->cardSummary_.change(cardShare_, cardPart(*card));
-}
-
-// Another card, or none: the count of the one watched so far no longer holds.
-void PolicyStateMachine::QorCardStatus::notifierIs(Qor::Ptr<Qor::PtrInterface const> const& p) {
-  forgetCardCounts(policyStateMachine());
-  UnitReactor::notifierIs(p);
-}
-
-// While off the reactor misses changes; once on again its count has to be read afresh.
-void PolicyStateMachine::QorCardStatus::hasNotificationActiveIs(bool b) {
-  if (b != hasNotificationActive()) forgetCardCounts(policyStateMachine());
-  UnitReactor::hasNotificationActiveIs(b);
-}
-
-// Before the hand-off, whose recomputation must then walk the cards.
-void PolicyStateMachine::QorCardStatus::zombieChanged() {
-  forgetCardCounts(policyStateMachine());
-  UnitReactor::zombieChanged();
 }
 
 void PolicyStateMachine::QorCardStatus::handleState() {

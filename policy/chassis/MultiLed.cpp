@@ -70,8 +70,6 @@ void PolicyStateMachine::handleMultiCardLed() {
       line = walked.line();
       fabric = walked.fabric();
     }
-  } else {
-    cardSummary_.invalidate();
   }
   multiLineCardStateIs(line);
   multiFabricCardStateIs(fabric);

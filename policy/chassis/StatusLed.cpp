@@ -43,17 +43,14 @@ namespace chassis {
 void doCalculateStatus(PolicyStateMachine& sm, CurrentSettings current) {
   if (!sm.initialised()) return;
   LUMIVAR_TRACE(9, "doCalculateStatus");
-  // Read through a const view: on a non-const state machine multiLineCardLedReactor() and its
-  // kin name the rescan handlers, not the reactor accessors.
-  PolicyStateMachine const& view = sm;
 
   StatusInputs in;
   in.supervisor = Cell::cellType() == "supervisor";
   if (in.supervisor) {
-    if (auto const* r = view.supervisorRedundancyStatusReactor(); r && r->watched())
+    if (auto const* r = sm.reactorOfSupervisorRedundancyStatus(); r && r->watched())
       in.hwMode = r->watched()->hwMode();
   }
-  if (auto const* r = view.thermostatStatusReactor(); r && r->watched()) {
+  if (auto const* r = sm.reactorOfThermostatStatus(); r && r->watched()) {
     in.temperature = r->watched()->temperatureAlarmLevel();
     in.cooling = r->watched()->coolingAlarmLevel();
   }
@@ -65,9 +62,9 @@ void doCalculateStatus(PolicyStateMachine& sm, CurrentSettings current) {
     sm.handleMultiPowerLed();
   } else {
     auto wrapper = [](auto const* reactor) { return reactor ? reactor->watched() : nullptr; };
-    darken(wrapper(view.multiLineCardLedReactor()));
-    darken(wrapper(view.multiFabricCardLedReactor()));
-    darken(wrapper(view.multiPowerSupplyLedReactor()));
+    darken(wrapper(sm.reactorOfMultiLineCardLed()));
+    darken(wrapper(sm.reactorOfMultiFabricCardLed()));
+    darken(wrapper(sm.reactorOfMultiPowerSupplyLed()));
   }
 
   if (d.localSupe != current.localSupe) {

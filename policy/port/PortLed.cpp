@@ -25,8 +25,8 @@ void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led) {
   if (auto const* mode = sm.diagsMode(led)) view.diagsMode = *mode;
   if (view.diagsMode == Hardware::Phy::diagsModeNone) {
     // A missing directory counts as a missing interface: the port shows offLight.
-    auto const* configs = sm.portConfigDirReactor();
-    auto const* statuses = sm.portStatusDirReactor();
+    auto const* configs = sm.reactorOfPortConfigDir();
+    auto const* statuses = sm.reactorOfPortStatusDir();
     // Read in place, without taking references: nothing runs before the view is complete, and
     // an object's count sits apart from what is read, so a reference would cost a cache line.
     auto const* config =

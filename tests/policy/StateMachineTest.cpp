@@ -84,14 +84,14 @@ TEST(StateMachineConstruction, NullInputsGiveNoReactorUntilSet) {
                               c.fanTrayDir);
   auto& sm = *c.sm;
   EXPECT_FALSE(sm.phyStatusDir());
-  EXPECT_FALSE(sm.phyStatusDirReactor());
+  EXPECT_FALSE(sm.reactorOfPhyStatusDir());
   EXPECT_FALSE(sm.supervisorRedundancyStatus());
   EXPECT_EQ(sm.phyStatusReactors().size(), 0u);
 
   sm.phyStatusDirIs(c.phys);
   EXPECT_EQ(sm.phyStatusDir(), c.phys);
-  ASSERT_TRUE(sm.phyStatusDirReactor());
-  EXPECT_EQ(sm.phyStatusDirReactor()->policyStateMachine(), &sm);
+  ASSERT_TRUE(sm.reactorOfPhyStatusDir());
+  EXPECT_EQ(sm.reactorOfPhyStatusDir()->policyStateMachine(), &sm);
   EXPECT_EQ(sm.phyStatusReactors().size(), 1u);
   EXPECT_TRUE(sm.phyStatus("Phy1"));
   EXPECT_FALSE(sm.phyStatus("PhyEmpty"));
@@ -111,9 +111,9 @@ TEST(StateMachineInputs, SettingAnInputKeepsReplacesOrRetiresItsReactor) {
   EXPECT_TRUE(trace.texts.empty());
 
   Qor::Ptr<Environment::Thermostat::Status> other = new Environment::Thermostat::Status("status");
-  auto* reactor = sm.thermostatStatusReactor();
+  auto* reactor = sm.reactorOfThermostatStatus();
   sm.thermostatStatusIs(other);
-  EXPECT_EQ(sm.thermostatStatusReactor(), reactor) << "re-pointed, not replaced";
+  EXPECT_EQ(sm.reactorOfThermostatStatus(), reactor) << "re-pointed, not replaced";
   EXPECT_EQ(sm.thermostatStatus(), other);
   EXPECT_EQ(trace.count("doCalculateStatus"), 1u);
 
@@ -131,7 +131,7 @@ TEST(StateMachineInputs, SettingAnInputKeepsReplacesOrRetiresItsReactor) {
   sm.thermostatStatusIs(c.thermostat);  // a new reactor, whose reaction runs
   EXPECT_EQ(trace.count("doCalculateStatus"), 1u);
   sm.thermostatStatusIs(nullptr);
-  EXPECT_FALSE(sm.thermostatStatusReactor());
+  EXPECT_FALSE(sm.reactorOfThermostatStatus());
 }
 
 // A null argument to an input setter retires the input's reactor like its deleter: a zombie
@@ -271,7 +271,7 @@ TEST(StateMachineCollections, FullResynchronisationCreatesFirstThenDeletes) {
   sm.hasNotificationActiveIs(true);
 
   HandlerTrace trace;
-  sm.powerStatusDirReactor()->onPowerSupplyqorImmediate();
+  sm.reactorOfPowerStatusDir()->onPowerSupplyqorImmediate();
   ASSERT_EQ(trace.texts.size(), 3u);
   EXPECT_EQ(trace.texts[0], "handleInitialized PowerSupply4");
   std::vector<std::string> deleted(trace.texts.begin() + 1, trace.texts.end());
@@ -332,7 +332,7 @@ TEST(StateMachineSwitching, ZombieStateSilencesEveryReactorAndDestructionClearsO
   auto& sm = c.start();
   Qor::Ptr<PolicyStateMachine::QorPortStatus> reactor =
       sm.portStatusReactors().find(intf("Ethernet1"));
-  Qor::Ptr<PolicyStateMachine::QorThermostatStatus> thermostat = sm.thermostatStatusReactor();
+  Qor::Ptr<PolicyStateMachine::QorThermostatStatus> thermostat = sm.reactorOfThermostatStatus();
 
   sm.qorDoZombieReactors(true);
   EXPECT_TRUE(sm.isZombie());

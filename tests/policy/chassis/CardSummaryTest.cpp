@@ -341,8 +341,8 @@ TEST(CardSummary, ChangesMissedWhileNotificationIsOffStillCount) {
   auto machineOn = [](Chassis& c) { c.sm->hasNotificationActiveIs(true); };
   auto line1Off = [](Chassis& c) { reactorOf(c, "Linecard1")->hasNotificationActiveIs(false); };
   auto line1On = [](Chassis& c) { reactorOf(c, "Linecard1")->hasNotificationActiveIs(true); };
-  auto dirOff = [](Chassis& c) { c.sm->cardStatusDirReactor()->hasNotificationActiveIs(false); };
-  auto dirOn = [](Chassis& c) { c.sm->cardStatusDirReactor()->hasNotificationActiveIs(true); };
+  auto dirOff = [](Chassis& c) { c.sm->reactorOfCardStatusDir()->hasNotificationActiveIs(false); };
+  auto dirOn = [](Chassis& c) { c.sm->reactorOfCardStatusDir()->hasNotificationActiveIs(true); };
   auto alarm = [](Chassis& c) {
     c.thermostat->temperatureAlarmLevelIs(Environment::Thermostat::temperatureAlarm);
   };

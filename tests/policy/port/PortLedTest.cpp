@@ -343,8 +343,8 @@ TEST(PortCollections, AReplacedObjectRunsItsHandlerOnceTheSameObjectNothing) {
        },
        [](PortChassis& c) {
          c.sm->portStatusIs(c.portStatusDir->intfStatus(intf("Ethernet1")));
-         c.sm->portStatusDirReactor()->onIntfStatus(intf("Ethernet1"));
-         c.sm->portStatusDirReactor()->onIntfStatusqorImmediate();
+         c.sm->reactorOfPortStatusDir()->onIntfStatus(intf("Ethernet1"));
+         c.sm->reactorOfPortStatusDir()->onIntfStatusqorImmediate();
        },
        {"handleLinkStatus Ethernet1", "handlePortLed Ethernet1"},
        "portLinkDownLight"},
@@ -357,8 +357,8 @@ TEST(PortCollections, AReplacedObjectRunsItsHandlerOnceTheSameObjectNothing) {
        },
        [](PortChassis& c) {
          c.sm->portConfigIs(c.portConfigDir->intfConfig(intf("Ethernet1")));
-         c.sm->portConfigDirReactor()->onIntfConfig(intf("Ethernet1"));
-         c.sm->portConfigDirReactor()->onIntfConfigqorImmediate();
+         c.sm->reactorOfPortConfigDir()->onIntfConfig(intf("Ethernet1"));
+         c.sm->reactorOfPortConfigDir()->onIntfConfigqorImmediate();
        },
        {"handlePortEnabled Ethernet1 0", "handlePortLed Ethernet1"},
        "portDisabledLight"},
@@ -371,8 +371,8 @@ TEST(PortCollections, AReplacedObjectRunsItsHandlerOnceTheSameObjectNothing) {
        },
        [](PortChassis& c) {
          c.sm->phyStatusIs(c.phys->status("PhyA"));
-         c.sm->phyStatusDirReactor()->onStatus("PhyA");
-         c.sm->phyStatusDirReactor()->onStatusqorImmediate();
+         c.sm->reactorOfPhyStatusDir()->onStatus("PhyA");
+         c.sm->reactorOfPhyStatusDir()->onStatusqorImmediate();
        },
        {"handleDiagsMode PhyA diagsModeLoopback", "handlePortLed Ethernet1"},
        "portDiagsLight"},
@@ -469,7 +469,7 @@ TEST(PortCollections, ResynchronisationSetsEveryPresentObjectThenDeletesTheLost)
          c.sm->hasNotificationActiveIs(false);
          change(*c.portStatusDir);
          c.sm->hasNotificationActiveIs(true);
-         c.sm->portStatusDirReactor()->onIntfStatusqorImmediate();
+         c.sm->reactorOfPortStatusDir()->onIntfStatusqorImmediate();
        }},
       {"a new directory",
        [&](PortChassis& c) {
@@ -554,7 +554,7 @@ TEST(PortCollections, AZombieStateMachineHearsNothingUntilItComesBack) {
   EXPECT_EQ(portTexts(trace),
             (Strings{"handleDiagsMode PhyA diagsModePrbs", "handlePortLed Ethernet1"}));
   EXPECT_EQ(c.hw("Ethernet1"), "portDiagsLight");
-  c.sm->portStatusDirReactor()->onIntfStatusqorImmediate();
+  c.sm->reactorOfPortStatusDir()->onIntfStatusqorImmediate();
   EXPECT_EQ(sm.portStatus(intf("Ethernet1")), replacement);
   EXPECT_TRUE(sm.portStatus(intf("Ethernet2")));
 }
