@@ -306,7 +306,7 @@ TEST(FanStatus, WholeListChangesLeaveFansThatLeftEarlierAlone) {
     Names traces;
     std::string tray1;  // what FanTray1's entry holds afterwards
   };
-  auto notifyWholeList = [](Chassis& c) { c.sm->fanStatusDirReactor()->onFanqorImmediate(); };
+  auto notifyWholeList = [](Chassis& c) { c.sm->reactorOfFanStatusDir()->onFanqorImmediate(); };
   Case const cases[] = {
       {"the list unchanged after a proper removal",
        [](Chassis& c) { c.cooling->fanDel("Fan2"); },
@@ -365,7 +365,7 @@ TEST(FanStatus, WholeListNotificationRunsTheHandlerBeforeMirroring) {
   {
     TraceProbe probe("handleFanStatus",
                      [&] { watchedAtHandler.push_back(c.sm->fanStatus("Fan1")); });
-    c.sm->fanStatusDirReactor()->onFanqorImmediate();
+    c.sm->reactorOfFanStatusDir()->onFanqorImmediate();
   }
   EXPECT_EQ(watchedAtHandler, (std::vector<Qor::Ptr<FanStatus const>>{old, fresh}));
   EXPECT_EQ(fanTraces(trace),
