@@ -170,9 +170,13 @@ void Agent::doMountsComplete(Kelm::MountStatus mountStatus,
   }
 
   fanTrayDirIs("fanTrayDir");
-  policyStateMachineIs(ledSystemSet_, portConfig_, portStatus_, fanStatus_, powerStatus_,
-                       thermostatStatus_, ledConfig_, supervisorRedundancyStatus_, ledHwConfig_,
-                       cardStatus_, phyStatusDir_, fanTrayDir_);
+  // Each input of the state machine from the agent's attribute that its row names.
+#define LUMIVAR_AGENT_PLAIN_ARG_(name, Cap, T, schemaType, id, agentAttr) , agentAttr##_
+#define LUMIVAR_AGENT_WATCHED_ARG_(name, Cap, T, R, schemaType, id, agentAttr) , agentAttr##_
+  policyStateMachineIs(LUMIVAR_COMMA_LIST(
+      LUMIVAR_POLICY_INPUTS(LUMIVAR_AGENT_PLAIN_ARG_, LUMIVAR_AGENT_WATCHED_ARG_)));
+#undef LUMIVAR_AGENT_PLAIN_ARG_
+#undef LUMIVAR_AGENT_WATCHED_ARG_
   policyStateMachine_->initialisedIs(true);
 
   Qor::Ptr<Led::PluginContext> context = new Led::PluginContext;
@@ -204,32 +208,14 @@ Qor::Ptr<FanTrayDir> Agent::fanTrayDirDel() {
   return old;
 }
 
-Qor::Ptr<PolicyStateMachine> Agent::policyStateMachineIs(
-    Qor::Ptr<Led::Set> const& ledSet,
-    Qor::Ptr<Interface::AllEthPhyIntfConfigDir const> const& portConfigDir,
-    Qor::Ptr<Interface::AllEthPhyIntfStatusDir const> const& portStatusDir,
-    Qor::Ptr<Environment::Cooling::Status const> const& fanStatusDir,
-    Qor::Ptr<Environment::Power::Status const> const& powerStatusDir,
-    Qor::Ptr<Environment::Thermostat::Status const> const& thermostatStatus,
-    Qor::Ptr<Led::Config const> const& ledConfig,
-    Qor::Ptr<Redundancy::RedundancyStatus const> const& supervisorRedundancyStatus,
-    Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledHwConfigs,
-    Qor::Ptr<Hardware::Card::Status const> const& cardStatusDir,
-    Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir,
-    Qor::Ptr<FanTrayDir> const& fanTrayDir) {
+Qor::Ptr<PolicyStateMachine> Agent::policyStateMachineIs(LUMIVAR_POLICY_INPUT_PARAMS) {
   if (PolicyStateMachine* sm = policyStateMachine_.ptr()) {
-    bool const same = sm->ledSet() == ledSet && sm->portConfigDir() == portConfigDir &&
-                      sm->portStatusDir() == portStatusDir && sm->fanStatusDir() == fanStatusDir &&
-                      sm->powerStatusDir() == powerStatusDir &&
-                      sm->thermostatStatus() == thermostatStatus && sm->ledConfig() == ledConfig &&
-                      sm->supervisorRedundancyStatus() == supervisorRedundancyStatus &&
-                      sm->ledHwConfigs() == ledHwConfigs && sm->cardStatusDir() == cardStatusDir &&
-                      sm->phyStatusDir() == phyStatusDir && sm->fanTrayDir() == fanTrayDir;
+#define LUMIVAR_SAME_INPUT_(name, ...) &&sm->name() == name
+    bool const same = true LUMIVAR_POLICY_INPUTS(LUMIVAR_SAME_INPUT_, LUMIVAR_SAME_INPUT_);
+#undef LUMIVAR_SAME_INPUT_
     if (same) return policyStateMachine_;
   }
-  Qor::Ptr<PolicyStateMachine> sm = new PolicyStateMachine(
-      ledSet, portConfigDir, portStatusDir, fanStatusDir, powerStatusDir, thermostatStatus,
-      ledConfig, supervisorRedundancyStatus, ledHwConfigs, cardStatusDir, phyStatusDir, fanTrayDir);
+  Qor::Ptr<PolicyStateMachine> sm = new PolicyStateMachine(LUMIVAR_POLICY_INPUT_ARGS);
   sm->hasNotificationActiveIs(true);
   policyStateMachine_ = sm;
   sm->hasNotificationActiveIs(true);

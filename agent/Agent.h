@@ -115,19 +115,7 @@ class Agent : public AgentBase::CAgent {
 
   Qor::Ptr<FanTrayDir> fanTrayDirIs(Qor::Name const& name);
   Qor::Ptr<FanTrayDir> fanTrayDirDel();
-  Qor::Ptr<PolicyStateMachine> policyStateMachineIs(
-      Qor::Ptr<Led::Set> const& ledSet,
-      Qor::Ptr<Interface::AllEthPhyIntfConfigDir const> const& portConfigDir,
-      Qor::Ptr<Interface::AllEthPhyIntfStatusDir const> const& portStatusDir,
-      Qor::Ptr<Environment::Cooling::Status const> const& fanStatusDir,
-      Qor::Ptr<Environment::Power::Status const> const& powerStatusDir,
-      Qor::Ptr<Environment::Thermostat::Status const> const& thermostatStatus,
-      Qor::Ptr<Led::Config const> const& ledConfig,
-      Qor::Ptr<Redundancy::RedundancyStatus const> const& supervisorRedundancyStatus,
-      Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledHwConfigs,
-      Qor::Ptr<Hardware::Card::Status const> const& cardStatusDir,
-      Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir,
-      Qor::Ptr<FanTrayDir> const& fanTrayDir);
+  Qor::Ptr<PolicyStateMachine> policyStateMachineIs(LUMIVAR_POLICY_INPUT_PARAMS);
   Qor::Ptr<PolicyStateMachine> policyStateMachineDel();
 
  private:

@@ -90,13 +90,7 @@ GenericValue Agent::GenericIf_::attributeOp(Op op, GenericValue const& keyOrArgu
       return LUMIVAR_AGENT_INPUT(kSupervisorRedundancyStatus, supervisorRedundancyStatus,
                                  Redundancy::RedundancyStatus const);
     case A::kPolicyStateMachine.id:
-      return generic::instantiatingReference<
-          Ptr<Led::Set>, Ptr<Interface::AllEthPhyIntfConfigDir const>,
-          Ptr<Interface::AllEthPhyIntfStatusDir const>, Ptr<Environment::Cooling::Status const>,
-          Ptr<Environment::Power::Status const>, Ptr<Environment::Thermostat::Status const>,
-          Ptr<Led::Config const>, Ptr<Redundancy::RedundancyStatus const>,
-          Ptr<Hardware::Led::LedSystemConfigDir>, Ptr<Hardware::Card::Status const>,
-          Ptr<Hardware::Phy::StatusPtrDir const>, Ptr<FanTrayDir>>(
+      return generic::instantiatingReference<LUMIVAR_POLICY_INPUT_TYPES>(
           c, A::kPolicyStateMachine, [&] { return agent.policyStateMachine(); },
           [&](auto const&... inputs) { return agent.policyStateMachineIs(inputs...); },
           [&] { return agent.policyStateMachineDel(); });

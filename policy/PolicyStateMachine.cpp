@@ -17,42 +17,21 @@ void throwNullValidPtr() { Qor::throwRangeException("null ValidPtr"); }
 
 // --- Construction and lifetime ------------------------------------------------------------------
 
-PolicyStateMachine::PolicyStateMachine(
-    Qor::Ptr<Led::Set> const& ledSet,
-    Qor::Ptr<Interface::AllEthPhyIntfConfigDir const> const& portConfigDir,
-    Qor::Ptr<Interface::AllEthPhyIntfStatusDir const> const& portStatusDir,
-    Qor::Ptr<Environment::Cooling::Status const> const& fanStatusDir,
-    Qor::Ptr<Environment::Power::Status const> const& powerStatusDir,
-    Qor::Ptr<Environment::Thermostat::Status const> const& thermostatStatus,
-    Qor::Ptr<Led::Config const> const& ledConfig,
-    Qor::Ptr<Redundancy::RedundancyStatus const> const& supervisorRedundancyStatus,
-    Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledHwConfigs,
-    Qor::Ptr<Hardware::Card::Status const> const& cardStatusDir,
-    Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir,
-    Qor::Ptr<FanTrayDir> const& fanTrayDir)
-    : ledSet_(ledSet), fanTrayDir_(fanTrayDir) {
+#define LUMIVAR_PLAIN_INIT_(name, ...) , name##_(name)
+#define LUMIVAR_NO_INIT_(...)
+PolicyStateMachine::PolicyStateMachine(LUMIVAR_POLICY_INPUT_PARAMS)
+    : LUMIVAR_COMMA_LIST(LUMIVAR_POLICY_INPUTS(LUMIVAR_PLAIN_INIT_, LUMIVAR_NO_INIT_)) {
   // The reactors are created already watching their input, so no reaction runs here.
-  if (portConfigDir) portConfigDir_.install(newPortConfigDir(portConfigDir));
-  if (portStatusDir) portStatusDir_.install(newPortStatusDir(portStatusDir));
-  if (fanStatusDir) fanStatusDir_.install(newFanStatusDir(fanStatusDir));
-  if (powerStatusDir) powerStatusDir_.install(newPowerStatusDir(powerStatusDir));
-  if (thermostatStatus) thermostatStatus_.install(newThermostatStatus(thermostatStatus));
-  if (ledConfig) ledConfig_.install(newLedConfig(ledConfig));
-  if (supervisorRedundancyStatus) {
-    supervisorRedundancyStatus_.install(newSupervisorRedundancyStatus(supervisorRedundancyStatus));
-  }
-  if (ledHwConfigs) ledHwConfigs_.install(newLedHwConfigs(ledHwConfigs));
-  if (cardStatusDir) cardStatusDir_.install(newCardStatusDir(cardStatusDir));
-  if (phyStatusDir) phyStatusDir_.install(newPhyStatusDir(phyStatusDir));
-
-  if (auto* r = phyStatusDir_.reactor()) r->resynchronise();
-  if (auto* r = portConfigDir_.reactor()) r->resynchronise();
-  if (auto* r = portStatusDir_.reactor()) r->resynchronise();
-  if (auto* r = fanStatusDir_.reactor()) r->resynchronise();
-  if (auto* r = powerStatusDir_.reactor()) r->resynchronise();
-  if (auto* r = cardStatusDir_.reactor()) r->resynchronise();
-  if (auto* r = ledConfig_.reactor()) r->resynchronise();
+#define LUMIVAR_INSTALL_(name, Cap, ...) \
+  if (name) name##_.install(new##Cap(name));
+  LUMIVAR_POLICY_INPUTS(LUMIVAR_NO_INIT_, LUMIVAR_INSTALL_)
+#undef LUMIVAR_INSTALL_
+#define LUMIVAR_MIRROR_(name, Cap, R, Key, schemaType, keyName, keyType, id, input, ...) \
+  if (auto* r = input##_.reactor()) r->resynchronise();
+  LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_MIRROR_)
+#undef LUMIVAR_MIRROR_
 }
+#undef LUMIVAR_PLAIN_INIT_
 
 PolicyStateMachine::~PolicyStateMachine() {
   qorDoZombieReactors(true);
@@ -61,22 +40,8 @@ PolicyStateMachine::~PolicyStateMachine() {
   // reverse declaration order.
 }
 
-Qor::Ptr<PolicyStateMachine> PolicyStateMachineIs(
-    Qor::Ptr<Led::Set> const& ledSet,
-    Qor::Ptr<Interface::AllEthPhyIntfConfigDir const> const& portConfigDir,
-    Qor::Ptr<Interface::AllEthPhyIntfStatusDir const> const& portStatusDir,
-    Qor::Ptr<Environment::Cooling::Status const> const& fanStatusDir,
-    Qor::Ptr<Environment::Power::Status const> const& powerStatusDir,
-    Qor::Ptr<Environment::Thermostat::Status const> const& thermostatStatus,
-    Qor::Ptr<Led::Config const> const& ledConfig,
-    Qor::Ptr<Redundancy::RedundancyStatus const> const& supervisorRedundancyStatus,
-    Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledHwConfigs,
-    Qor::Ptr<Hardware::Card::Status const> const& cardStatusDir,
-    Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir,
-    Qor::Ptr<FanTrayDir> const& fanTrayDir) {
-  Qor::Ptr<PolicyStateMachine> sm = new PolicyStateMachine(
-      ledSet, portConfigDir, portStatusDir, fanStatusDir, powerStatusDir, thermostatStatus,
-      ledConfig, supervisorRedundancyStatus, ledHwConfigs, cardStatusDir, phyStatusDir, fanTrayDir);
+Qor::Ptr<PolicyStateMachine> PolicyStateMachineIs(LUMIVAR_POLICY_INPUT_PARAMS) {
+  Qor::Ptr<PolicyStateMachine> sm = new PolicyStateMachine(LUMIVAR_POLICY_INPUT_ARGS);
   sm->hasNotificationActiveIs(true);
   return sm;
 }
@@ -86,27 +51,17 @@ void PolicyStateMachine::forEachReactor(F&& f) {
   auto input = [&f](auto& in) {
     if (auto r = in.reactorPtr()) f(*r);
   };
-  input(portConfigDir_);
-  input(portStatusDir_);
-  input(fanStatusDir_);
-  input(powerStatusDir_);
-  input(thermostatStatus_);
-  input(ledConfig_);
-  input(supervisorRedundancyStatus_);
-  input(ledHwConfigs_);
-  input(cardStatusDir_);
-  input(phyStatusDir_);
-  phyStatus_.forEach(f);
-  portConfig_.forEach(f);
-  portStatus_.forEach(f);
-  fanStatus_.forEach(f);
-  powerStatus_.forEach(f);
-  cardStatus_.forEach(f);
-  ledSet2_.forEach(f);
+#define LUMIVAR_INPUT_REACTOR_(name, ...) input(name##_);
+  LUMIVAR_POLICY_INPUTS(LUMIVAR_NO_INIT_, LUMIVAR_INPUT_REACTOR_)
+#undef LUMIVAR_INPUT_REACTOR_
+#define LUMIVAR_COLLECTION_REACTORS_(name, ...) name##_.forEach(f);
+  LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_REACTORS_)
+#undef LUMIVAR_COLLECTION_REACTORS_
   input(multiLineCardLed_);
   input(multiFabricCardLed_);
   input(multiPowerSupplyLed_);
 }
+#undef LUMIVAR_NO_INIT_
 
 void PolicyStateMachine::hasNotificationActiveIs(bool b) {
   if (b == hasNotificationActive_) return;
@@ -138,13 +93,11 @@ void PolicyStateMachine::qorDoZombieReactors(bool z) {
         [sm](auto const& k) { sm->coll##Del(k); });                      \
   }
 
-LUMIVAR_DIRECTORY_RESYNC(QorPortConfigDir, portConfig, intfConfigMap, Vemo::IntfId)
-LUMIVAR_DIRECTORY_RESYNC(QorPortStatusDir, portStatus, intfStatusMap, Vemo::IntfId)
-LUMIVAR_DIRECTORY_RESYNC(QorFanStatusDir, fanStatus, fanMap, Qor::Name)
-LUMIVAR_DIRECTORY_RESYNC(QorPowerStatusDir, powerStatus, powerSupplyMap, Qor::Name)
-LUMIVAR_DIRECTORY_RESYNC(QorCardStatusDir, cardStatus, cardStatusMap, Qor::Name)
-LUMIVAR_DIRECTORY_RESYNC(QorPhyStatusDir, phyStatus, statusMap, Qor::Name)
-LUMIVAR_DIRECTORY_RESYNC(QorLedConfig, ledSet2, ledSetMap, Qor::Name)
+#define LUMIVAR_COLLECTION_RESYNC_(name, Cap, R, Key, schemaType, keyName, keyType, id, input, \
+                                   DirR, map)                                                  \
+  LUMIVAR_DIRECTORY_RESYNC(DirR, name, map, Key)
+LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_RESYNC_)
+#undef LUMIVAR_COLLECTION_RESYNC_
 #undef LUMIVAR_DIRECTORY_RESYNC
 
 // The fan handler and handleLedSet run before their collection follows.

@@ -32,6 +32,7 @@
 #include "platform/model/Model.h"
 #include "policy/LedClassIndex.h"
 #include "policy/LumivarTrace.h"
+#include "policy/PolicyStateMachineInputs.h"
 #include "policy/Reactor.h"
 #include "policy/chassis/CardSummary.h"
 #include "policy/cooling/FanTray.h"
@@ -427,18 +428,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
 
   // --- Construction -----------------------------------------------------------------------------
 
-  PolicyStateMachine(Qor::Ptr<Led::Set> const& ledSet,
-                     Qor::Ptr<Interface::AllEthPhyIntfConfigDir const> const& portConfigDir,
-                     Qor::Ptr<Interface::AllEthPhyIntfStatusDir const> const& portStatusDir,
-                     Qor::Ptr<Environment::Cooling::Status const> const& fanStatusDir,
-                     Qor::Ptr<Environment::Power::Status const> const& powerStatusDir,
-                     Qor::Ptr<Environment::Thermostat::Status const> const& thermostatStatus,
-                     Qor::Ptr<Led::Config const> const& ledConfig,
-                     Qor::Ptr<Redundancy::RedundancyStatus const> const& supervisorRedundancyStatus,
-                     Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledHwConfigs,
-                     Qor::Ptr<Hardware::Card::Status const> const& cardStatusDir,
-                     Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir,
-                     Qor::Ptr<FanTrayDir> const& fanTrayDir);
+  explicit PolicyStateMachine(LUMIVAR_POLICY_INPUT_PARAMS);
   ~PolicyStateMachine() override;
 
   // The registered type and the generic interface (schema/).
@@ -448,33 +438,25 @@ class PolicyStateMachine : public Qor::PtrInterface {
 
   // --- Inputs -----------------------------------------------------------------------------------
 
-  Qor::Ptr<Led::Set> const& ledSet() const { return ledSet_; }
-  Qor::Ptr<FanTrayDir> const& fanTrayDir() const { return fanTrayDir_; }
-
-  LUMIVAR_REACTOR_INPUT(portConfigDir, PortConfigDir, QorPortConfigDir)
-  LUMIVAR_REACTOR_INPUT(portStatusDir, PortStatusDir, QorPortStatusDir)
-  LUMIVAR_REACTOR_INPUT(fanStatusDir, FanStatusDir, QorFanStatusDir)
-  LUMIVAR_REACTOR_INPUT(powerStatusDir, PowerStatusDir, QorPowerStatusDir)
-  LUMIVAR_REACTOR_INPUT(thermostatStatus, ThermostatStatus, QorThermostatStatus)
-  LUMIVAR_REACTOR_INPUT(ledConfig, LedConfig, QorLedConfig)
-  LUMIVAR_REACTOR_INPUT(supervisorRedundancyStatus, SupervisorRedundancyStatus,
-                        QorSupervisorRedundancyStatus)
-  LUMIVAR_REACTOR_INPUT(ledHwConfigs, LedHwConfigs, QorLedHwConfigs)
-  LUMIVAR_REACTOR_INPUT(cardStatusDir, CardStatusDir, QorCardStatusDir)
-  LUMIVAR_REACTOR_INPUT(phyStatusDir, PhyStatusDir, QorPhyStatusDir)
+  // The inputs held plainly and the reactor inputs, from their rows.
+#define LUMIVAR_PLAIN_INPUT_OPS_(name, Cap, T, ...) \
+  Qor::Ptr<T> const& name() const { return name##_; }
+#define LUMIVAR_WATCHED_INPUT_OPS_(name, Cap, T, R, ...)           \
+  static_assert(std::is_same_v<R::Watched, T>, #R " watches " #T); \
+  LUMIVAR_REACTOR_INPUT(name, Cap, R)
+  LUMIVAR_POLICY_INPUTS(LUMIVAR_PLAIN_INPUT_OPS_, LUMIVAR_WATCHED_INPUT_OPS_)
+#undef LUMIVAR_PLAIN_INPUT_OPS_
+#undef LUMIVAR_WATCHED_INPUT_OPS_
   LUMIVAR_REACTOR_INPUT(multiLineCardLed, MultiLineCardLed, QorMultiLineCardLed)
   LUMIVAR_REACTOR_INPUT(multiFabricCardLed, MultiFabricCardLed, QorMultiFabricCardLed)
   LUMIVAR_REACTOR_INPUT(multiPowerSupplyLed, MultiPowerSupplyLed, QorMultiPowerSupplyLed)
 
   // --- Collections ------------------------------------------------------------------------------
 
-  LUMIVAR_REACTOR_COLLECTION(phyStatus, PhyStatus, QorPhyStatus, Qor::Name)
-  LUMIVAR_REACTOR_COLLECTION(portConfig, PortConfig, QorPortConfig, Vemo::IntfId)
-  LUMIVAR_REACTOR_COLLECTION(portStatus, PortStatus, QorPortStatus, Vemo::IntfId)
-  LUMIVAR_REACTOR_COLLECTION(fanStatus, FanStatus, QorFanStatus, Qor::Name)
-  LUMIVAR_REACTOR_COLLECTION(powerStatus, PowerStatus, QorPowerStatus, Qor::Name)
-  LUMIVAR_REACTOR_COLLECTION(cardStatus, CardStatus, QorCardStatus, Qor::Name)
-  LUMIVAR_REACTOR_COLLECTION(ledSet2, LedSet2, QorLedSet2, Qor::Name)
+#define LUMIVAR_COLLECTION_OPS_(name, Cap, R, Key, ...) \
+  LUMIVAR_REACTOR_COLLECTION(name, Cap, R, Key)
+  LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_OPS_)
+#undef LUMIVAR_COLLECTION_OPS_
   LUMIVAR_VALUE_COLLECTION(fanToFanTray, FanToFanTray, QorFanToFanTray, Qor::Name, Qor::String8)
   LUMIVAR_VALUE_COLLECTION(diagsMode, DiagsMode, QorDiagsMode, Qor::String8,
                            Hardware::Phy::DiagsMode)
@@ -575,27 +557,17 @@ class PolicyStateMachine : public Qor::PtrInterface {
   template <class F>
   void forEachReactor(F&& f);
 
-  // Attributes, in declaration order (members are released in reverse).
-  Qor::Ptr<Led::Set> ledSet_;
-  ReactorInput<QorPortConfigDir> portConfigDir_;
-  ReactorInput<QorPortStatusDir> portStatusDir_;
-  ReactorInput<QorFanStatusDir> fanStatusDir_;
-  ReactorInput<QorPowerStatusDir> powerStatusDir_;
-  ReactorInput<QorThermostatStatus> thermostatStatus_;
-  ReactorInput<QorLedConfig> ledConfig_;
-  ReactorInput<QorSupervisorRedundancyStatus> supervisorRedundancyStatus_;
-  ReactorInput<QorLedHwConfigs> ledHwConfigs_;
-  ReactorInput<QorCardStatusDir> cardStatusDir_;
-  ReactorInput<QorPhyStatusDir> phyStatusDir_;
+  // Attributes, in declaration order (members are released in reverse): the inputs, then the
+  // fan-to-tray values, the reactor collections and the aggregates.
+#define LUMIVAR_PLAIN_INPUT_MEMBER_(name, Cap, T, ...) Qor::Ptr<T> name##_;
+#define LUMIVAR_WATCHED_INPUT_MEMBER_(name, Cap, T, R, ...) ReactorInput<R> name##_;
+  LUMIVAR_POLICY_INPUTS(LUMIVAR_PLAIN_INPUT_MEMBER_, LUMIVAR_WATCHED_INPUT_MEMBER_)
+#undef LUMIVAR_PLAIN_INPUT_MEMBER_
+#undef LUMIVAR_WATCHED_INPUT_MEMBER_
   ValueCollection<QorFanToFanTray, Qor::Name, Qor::String8> fanToFanTray_;
-  Qor::Ptr<FanTrayDir> fanTrayDir_;
-  ReactorCollection<QorPhyStatus, Qor::Name> phyStatus_;
-  ReactorCollection<QorPortConfig, Vemo::IntfId> portConfig_;
-  ReactorCollection<QorPortStatus, Vemo::IntfId> portStatus_;
-  ReactorCollection<QorFanStatus, Qor::Name> fanStatus_;
-  ReactorCollection<QorPowerStatus, Qor::Name> powerStatus_;
-  ReactorCollection<QorCardStatus, Qor::Name> cardStatus_;
-  ReactorCollection<QorLedSet2, Qor::Name> ledSet2_;
+#define LUMIVAR_COLLECTION_MEMBER_(name, Cap, R, Key, ...) ReactorCollection<R, Key> name##_;
+  LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_MEMBER_)
+#undef LUMIVAR_COLLECTION_MEMBER_
   ReactorInput<QorMultiLineCardLed> multiLineCardLed_;
   Hardware::Card::CardStatus::CardState multiLineCardState_{};
   ReactorInput<QorMultiFabricCardLed> multiFabricCardLed_;
@@ -619,18 +591,6 @@ class PolicyStateMachine : public Qor::PtrInterface {
 };
 
 // Builds a state machine over the twelve inputs and switches its notification on.
-Qor::Ptr<PolicyStateMachine> PolicyStateMachineIs(
-    Qor::Ptr<Led::Set> const& ledSet,
-    Qor::Ptr<Interface::AllEthPhyIntfConfigDir const> const& portConfigDir,
-    Qor::Ptr<Interface::AllEthPhyIntfStatusDir const> const& portStatusDir,
-    Qor::Ptr<Environment::Cooling::Status const> const& fanStatusDir,
-    Qor::Ptr<Environment::Power::Status const> const& powerStatusDir,
-    Qor::Ptr<Environment::Thermostat::Status const> const& thermostatStatus,
-    Qor::Ptr<Led::Config const> const& ledConfig,
-    Qor::Ptr<Redundancy::RedundancyStatus const> const& supervisorRedundancyStatus,
-    Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledHwConfigs,
-    Qor::Ptr<Hardware::Card::Status const> const& cardStatusDir,
-    Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir,
-    Qor::Ptr<FanTrayDir> const& fanTrayDir);
+Qor::Ptr<PolicyStateMachine> PolicyStateMachineIs(LUMIVAR_POLICY_INPUT_PARAMS);
 
 }  // namespace Lumivar

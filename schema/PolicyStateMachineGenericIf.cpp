@@ -27,32 +27,12 @@ GenericValue PolicyStateMachine::GenericIf_::attributeOp(Op op, GenericValue con
   using generic::readOnlyValue;
   using Hardware::Card::CardStatus;
   switch (op.attr) {
-    // Constructor inputs.
-    case A::kLedSet.id:
-      return readOnlyValue(c, A::kLedSet, [&] { return sm.ledSet(); });
-    case A::kPortConfigDir.id:
-      return readOnlyValue(c, A::kPortConfigDir, [&] { return sm.portConfigDir(); });
-    case A::kPortStatusDir.id:
-      return readOnlyValue(c, A::kPortStatusDir, [&] { return sm.portStatusDir(); });
-    case A::kFanStatusDir.id:
-      return readOnlyValue(c, A::kFanStatusDir, [&] { return sm.fanStatusDir(); });
-    case A::kPowerStatusDir.id:
-      return readOnlyValue(c, A::kPowerStatusDir, [&] { return sm.powerStatusDir(); });
-    case A::kThermostatStatus.id:
-      return readOnlyValue(c, A::kThermostatStatus, [&] { return sm.thermostatStatus(); });
-    case A::kLedConfig.id:
-      return readOnlyValue(c, A::kLedConfig, [&] { return sm.ledConfig(); });
-    case A::kSupervisorRedundancyStatus.id:
-      return readOnlyValue(c, A::kSupervisorRedundancyStatus,
-                           [&] { return sm.supervisorRedundancyStatus(); });
-    case A::kLedHwConfigs.id:
-      return readOnlyValue(c, A::kLedHwConfigs, [&] { return sm.ledHwConfigs(); });
-    case A::kCardStatusDir.id:
-      return readOnlyValue(c, A::kCardStatusDir, [&] { return sm.cardStatusDir(); });
-    case A::kPhyStatusDir.id:
-      return readOnlyValue(c, A::kPhyStatusDir, [&] { return sm.phyStatusDir(); });
-    case A::kFanTrayDir.id:
-      return readOnlyValue(c, A::kFanTrayDir, [&] { return sm.fanTrayDir(); });
+    // Constructor inputs, read only.
+#define LUMIVAR_INPUT_CASE_(name, Cap, ...) \
+  case A::k##Cap.id:                        \
+    return readOnlyValue(c, A::k##Cap, [&] { return sm.name(); });
+    LUMIVAR_POLICY_INPUTS(LUMIVAR_INPUT_CASE_, LUMIVAR_INPUT_CASE_)
+#undef LUMIVAR_INPUT_CASE_
 
     // Collections.
     case A::kFanToFanTray.id:
@@ -67,20 +47,11 @@ GenericValue PolicyStateMachine::GenericIf_::attributeOp(Op op, GenericValue con
           [&](Qor::String8 const& k) { return sm.diagsMode(k); },
           [&](Qor::String8 const& k, Hardware::Phy::DiagsMode v) { sm.diagsModeIs(k, v); },
           [&](Qor::String8 const& k) { sm.diagsModeDel(k); });
-    case A::kPhyStatus.id:
-      return LUMIVAR_REACTORS(kPhyStatus, phyStatus, Name);
-    case A::kPortConfig.id:
-      return LUMIVAR_REACTORS(kPortConfig, portConfig, Vemo::IntfId);
-    case A::kPortStatus.id:
-      return LUMIVAR_REACTORS(kPortStatus, portStatus, Vemo::IntfId);
-    case A::kFanStatus.id:
-      return LUMIVAR_REACTORS(kFanStatus, fanStatus, Name);
-    case A::kPowerStatus.id:
-      return LUMIVAR_REACTORS(kPowerStatus, powerStatus, Name);
-    case A::kCardStatus.id:
-      return LUMIVAR_REACTORS(kCardStatus, cardStatus, Name);
-    case A::kLedSet2.id:
-      return LUMIVAR_REACTORS(kLedSet2, ledSet2, Name);
+#define LUMIVAR_COLLECTION_CASE_(name, Cap, R, Key, ...) \
+  case A::k##Cap.id:                                     \
+    return LUMIVAR_REACTORS(k##Cap, name, Key);
+      LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_CASE_)
+#undef LUMIVAR_COLLECTION_CASE_
 
     // Aggregate wrappers and states, initialisation.
     case A::kMultiLineCardLed.id:
@@ -200,20 +171,11 @@ PolicyStateMachine::GenericIf_::Iter PolicyStateMachine::GenericIf_::iterator(Qo
   switch (id) {
     case A::kFanToFanTray.id:
       return at(A::kFanToFanTray, sm->fanToFanTrayEntries().map(), valueOf);
-    case A::kPhyStatus.id:
-      return at(A::kPhyStatus, sm->phyStatusReactors().map(), watched);
-    case A::kPortConfig.id:
-      return at(A::kPortConfig, sm->portConfigReactors().map(), watched);
-    case A::kPortStatus.id:
-      return at(A::kPortStatus, sm->portStatusReactors().map(), watched);
-    case A::kFanStatus.id:
-      return at(A::kFanStatus, sm->fanStatusReactors().map(), watched);
-    case A::kPowerStatus.id:
-      return at(A::kPowerStatus, sm->powerStatusReactors().map(), watched);
-    case A::kCardStatus.id:
-      return at(A::kCardStatus, sm->cardStatusReactors().map(), watched);
-    case A::kLedSet2.id:
-      return at(A::kLedSet2, sm->ledSet2Reactors().map(), watched);
+#define LUMIVAR_COLLECTION_ITERATOR_(name, Cap, ...) \
+  case A::k##Cap.id:                                 \
+    return at(A::k##Cap, sm->name##Reactors().map(), watched);
+      LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_ITERATOR_)
+#undef LUMIVAR_COLLECTION_ITERATOR_
     case A::kDiagsMode.id:
       return at(A::kDiagsMode, sm->diagsModeEntries().map(), valueOf);
   }

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "platform/qor/Attr.h"
+#include "policy/PolicyStateMachineInputs.h"
 
 namespace Lumivar::Schema {
 
@@ -45,21 +46,13 @@ inline constexpr std::uint32_t kInstantiating = Qor::attrInstantiating;
 // Parameter lists shared by several rows.
 inline constexpr ParamRow kNameParam[] = {{"name", "Qor::Name"}};
 inline constexpr ParamRow kLedParam[] = {{"led", "Qor::Name"}};
-// The state machine's constructor arguments, in order.
+// The state machine's constructor arguments, in order, from its input rows.
+#define LUMIVAR_PLAIN_INPUT_ARG_(name, Cap, T, schemaType, ...) {#name, schemaType},
+#define LUMIVAR_WATCHED_INPUT_ARG_(name, Cap, T, R, schemaType, ...) {#name, schemaType},
 inline constexpr ParamRow kStateMachineInputs[] = {
-    {"ledSet", "Led::Set"},
-    {"portConfigDir", "Interface::AllEthPhyIntfConfigDir"},
-    {"portStatusDir", "Interface::AllEthPhyIntfStatusDir"},
-    {"fanStatusDir", "Environment::Cooling::Status"},
-    {"powerStatusDir", "Environment::Power::Status"},
-    {"thermostatStatus", "Environment::Thermostat::Status"},
-    {"ledConfig", "Led::Config"},
-    {"supervisorRedundancyStatus", "Redundancy::RedundancyStatus"},
-    {"ledHwConfigs", "Hardware::Led::LedSystemConfigDir"},
-    {"cardStatusDir", "Hardware::Card::Status"},
-    {"phyStatusDir", "Hardware::Phy::StatusPtrDir"},
-    {"fanTrayDir", "Lumivar::FanTrayDir"},
-};
+    LUMIVAR_POLICY_INPUTS(LUMIVAR_PLAIN_INPUT_ARG_, LUMIVAR_WATCHED_INPUT_ARG_)};
+#undef LUMIVAR_PLAIN_INPUT_ARG_
+#undef LUMIVAR_WATCHED_INPUT_ARG_
 
 // Row builders, one per shape.
 constexpr AttrRow reference(char const* name, char const* type, Qor::AttributeId id,
@@ -108,48 +101,27 @@ inline constexpr AttrRow const* kRows[] = {&kIsNondestructing, &kFanTray};
 }  // namespace FanTrayDirAttrs
 
 namespace PolicyStateMachineAttrs {
+// The rows of the inputs and of the reactor collections, from their lists.
+#define LUMIVAR_PLAIN_INPUT_ROW_(name, Cap, T, schemaType, id, ...) \
+  inline constexpr AttrRow k##Cap = reference(#name, schemaType, id, kInput);
+#define LUMIVAR_WATCHED_INPUT_ROW_(name, Cap, T, R, schemaType, id, ...) \
+  inline constexpr AttrRow k##Cap = reference(#name, schemaType, id, kWatchedInput);
+LUMIVAR_POLICY_INPUTS(LUMIVAR_PLAIN_INPUT_ROW_, LUMIVAR_WATCHED_INPUT_ROW_)
+#undef LUMIVAR_PLAIN_INPUT_ROW_
+#undef LUMIVAR_WATCHED_INPUT_ROW_
+#define LUMIVAR_COLLECTION_ROW_(name, Cap, R, Key, schemaType, keyName, keyType, id, ...) \
+  inline constexpr AttrRow k##Cap = references(#name, schemaType, keyName, keyType, id);
+LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_ROW_)
+#undef LUMIVAR_COLLECTION_ROW_
+
 inline constexpr AttrRow kQorFwkActivity =
     internal(reference("qorFwkActivity", "Qor::ActivityConfig", 0));
-inline constexpr AttrRow kLedSet = reference("ledSet", "Led::Set", 130, kInput);
-inline constexpr AttrRow kPortConfigDir =
-    reference("portConfigDir", "Interface::AllEthPhyIntfConfigDir", 131, kWatchedInput);
-inline constexpr AttrRow kPortStatusDir =
-    reference("portStatusDir", "Interface::AllEthPhyIntfStatusDir", 132, kWatchedInput);
-inline constexpr AttrRow kFanStatusDir =
-    reference("fanStatusDir", "Environment::Cooling::Status", 133, kWatchedInput);
-inline constexpr AttrRow kPowerStatusDir =
-    reference("powerStatusDir", "Environment::Power::Status", 134, kWatchedInput);
-inline constexpr AttrRow kThermostatStatus =
-    reference("thermostatStatus", "Environment::Thermostat::Status", 135, kWatchedInput);
-inline constexpr AttrRow kLedConfig = reference("ledConfig", "Led::Config", 136, kWatchedInput);
-inline constexpr AttrRow kSupervisorRedundancyStatus =
-    reference("supervisorRedundancyStatus", "Redundancy::RedundancyStatus", 137, kWatchedInput);
-inline constexpr AttrRow kLedHwConfigs =
-    reference("ledHwConfigs", "Hardware::Led::LedSystemConfigDir", 138, kWatchedInput);
-inline constexpr AttrRow kCardStatusDir =
-    reference("cardStatusDir", "Hardware::Card::Status", 139, kWatchedInput);
-inline constexpr AttrRow kPhyStatusDir =
-    reference("phyStatusDir", "Hardware::Phy::StatusPtrDir", 140, kWatchedInput);
 inline constexpr AttrRow kHandleLedHwConfig = method("handleLedHwConfig", 141, kLedParam);
 inline constexpr AttrRow kHandlePowerSupply = method("handlePowerSupply", 143, kNameParam);
 inline constexpr AttrRow kHandleFanStatus = method("handleFanStatus", 144, kNameParam);
 inline constexpr AttrRow kFanToFanTray = values("fanToFanTray", "Qor::String8", "Qor::Name", 145);
 inline constexpr AttrRow kHandleCardStatus = method("handleCardStatus", 147, kNameParam);
-inline constexpr AttrRow kFanTrayDir = reference("fanTrayDir", "Lumivar::FanTrayDir", 148, kInput);
 inline constexpr AttrRow kHandleLedSet = method("handleLedSet", 149, kNameParam);
-inline constexpr AttrRow kPhyStatus =
-    references("phyStatus", "Hardware::Phy::PhyStatus", "name", "Qor::Name", 151);
-inline constexpr AttrRow kPortConfig =
-    references("portConfig", "Interface::EthPhyIntfConfig", "intfId", "Vemo::IntfId", 152);
-inline constexpr AttrRow kPortStatus =
-    references("portStatus", "Interface::EthPhyIntfStatus", "intfId", "Vemo::IntfId", 153);
-inline constexpr AttrRow kFanStatus =
-    references("fanStatus", "Environment::Cooling::FanStatus", "name", "Qor::Name", 154);
-inline constexpr AttrRow kPowerStatus =
-    references("powerStatus", "Environment::Power::SupplyStatus", "name", "Qor::Name", 155);
-inline constexpr AttrRow kCardStatus =
-    references("cardStatus", "Hardware::Card::CardStatus", "name", "Qor::Name", 157);
-inline constexpr AttrRow kLedSet2 = references("ledSet2", "Led::Set", "name", "Qor::Name", 159);
 inline constexpr AttrRow kDoDisplayAllLeds = method("doDisplayAllLeds", 160);
 inline constexpr AttrRow kDoDisplayLed = method("doDisplayLed", 161, kLedParam);
 inline constexpr AttrRow kHandlePortLed = method("handlePortLed", 162, kLedParam);
@@ -262,6 +234,29 @@ inline constexpr AttrRow const* kRows[] = {
     &kQorDoZombieReactors,
 };
 static_assert(std::size(kRows) == 60);
+
+// Registration goes by identifier, the framework-internal rows (0) aside at either end, and
+// names every row of the inputs and collections: a row added to their lists and not placed
+// here, or placed out of order, does not compile.
+constexpr bool inIdentifierOrder() {
+  Qor::AttributeId last = 0;
+  for (std::size_t i = 1; i + 2 < std::size(kRows); ++i) {
+    if (kRows[i]->id <= last) return false;
+    last = kRows[i]->id;
+  }
+  return kRows[0]->id == 0 && kRows[std::size(kRows) - 2]->id == 0 &&
+         kRows[std::size(kRows) - 1]->id == 0;
+}
+static_assert(inIdentifierOrder());
+constexpr bool registers(AttrRow const& row) {
+  for (AttrRow const* r : kRows)
+    if (r == &row) return true;
+  return false;
+}
+#define LUMIVAR_REGISTERED_(name, Cap, ...) static_assert(registers(k##Cap), #name " in kRows");
+LUMIVAR_POLICY_INPUTS(LUMIVAR_REGISTERED_, LUMIVAR_REGISTERED_)
+LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_REGISTERED_)
+#undef LUMIVAR_REGISTERED_
 }  // namespace PolicyStateMachineAttrs
 
 namespace AgentAttrs {
