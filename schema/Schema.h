@@ -25,6 +25,8 @@
 //                                (fanTrayDir and policyStateMachine instantiating)
 #pragma once
 
+#include <string_view>
+
 #include "platform/qor/Attr.h"
 #include "policy/PolicyStateMachineInputs.h"
 
@@ -250,7 +252,7 @@ constexpr bool inIdentifierOrder() {
 static_assert(inIdentifierOrder());
 constexpr bool registers(AttrRow const& row) {
   for (AttrRow const* r : kRows)
-    if (r == &row) return true;
+    if (r->id == row.id && std::string_view(r->name) == row.name) return true;
   return false;
 }
 #define LUMIVAR_REGISTERED_(name, Cap, ...) static_assert(registers(k##Cap), #name " in kRows");
