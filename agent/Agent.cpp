@@ -61,48 +61,12 @@ Agent::~Agent() {
 Qor::String8 Agent::attributeString(Qor::AttributeId id) const {
   Qor::String8 result = "unknown";
   switch (id) {
-    case ledConfigAttrId:
-      result = "ledConfig";
-      break;
-    case ledSystemSetAttrId:
-      result = "ledSystemSet";
-      break;
-    case ledBeaconSetAttrId:
-      result = "ledBeaconSet";
-      break;
-    case ledHwConfigAttrId:
-      result = "ledHwConfig";
-      break;
-    case fanStatusAttrId:
-      result = "fanStatus";
-      break;
-    case portConfigAttrId:
-      result = "portConfig";
-      break;
-    case portStatusAttrId:
-      result = "portStatus";
-      break;
-    case powerStatusAttrId:
-      result = "powerStatus";
-      break;
-    case cardStatusAttrId:
-      result = "cardStatus";
-      break;
-    case thermostatStatusAttrId:
-      result = "thermostatStatus";
-      break;
-    case fanTrayDirAttrId:
-      result = "fanTrayDir";
-      break;
-    case phyStatusDirAttrId:
-      result = "phyStatusDir";
-      break;
-    case supervisorRedundancyStatusAttrId:
-      result = "supervisorRedundancyStatus";
-      break;
-    case policyStateMachineAttrId:
-      result = "policyStateMachine";
-      break;
+#define LUMIVAR_AGENT_ATTR_NAME_(name, ...) \
+  case name##AttrId:                        \
+    result = #name;                         \
+    break;
+    LUMIVAR_AGENT_ATTRIBUTES(LUMIVAR_AGENT_ATTR_NAME_, LUMIVAR_AGENT_ATTR_NAME_)
+#undef LUMIVAR_AGENT_ATTR_NAME_
     default:
       result = CAgent::attributeString(id);
   }

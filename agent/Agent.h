@@ -25,6 +25,7 @@
 #include "platform/qor/Type.h"
 #include "policy/PolicyStateMachine.h"
 #include "policy/cooling/FanTray.h"
+#include "schema/AgentAttributes.h"
 
 // The library shows a host its factory alone: the host reaches the agent through the factory,
 // its type name and the host interface it derives from, never through the agent's own symbols.
@@ -35,22 +36,11 @@ namespace Lumivar {
 class Agent : public AgentBase::CAgent {
  public:
   // Identifiers of the agent's own attributes, in declaration order.
+#define LUMIVAR_AGENT_ATTR_ID_(name, Cap, T, schemaType, id) name##AttrId = id,
   enum : Qor::AttributeId {
-    ledConfigAttrId = 514,
-    ledSystemSetAttrId,
-    ledBeaconSetAttrId,
-    ledHwConfigAttrId,
-    fanStatusAttrId,
-    portConfigAttrId,
-    portStatusAttrId,
-    powerStatusAttrId,
-    cardStatusAttrId,
-    thermostatStatusAttrId,
-    fanTrayDirAttrId,
-    phyStatusDirAttrId,
-    supervisorRedundancyStatusAttrId,
-    policyStateMachineAttrId,
+    LUMIVAR_AGENT_ATTRIBUTES(LUMIVAR_AGENT_ATTR_ID_, LUMIVAR_AGENT_ATTR_ID_)
   };
+#undef LUMIVAR_AGENT_ATTR_ID_
 
   // The agent's type object; its entity factory builds agents as agentFactory does, and so
   // does its generic interface from an argument list (schema/).
@@ -76,42 +66,15 @@ class Agent : public AgentBase::CAgent {
                         Qor::Ptr<Kelm::EntityManager> const& mountGroup) override;
   void doInit() override;
 
-  Qor::Ptr<Led::Config> const& ledConfig() const { return ledConfig_; }
-  void ledConfigIs(Qor::Ptr<Led::Config> p) { ledConfig_ = std::move(p); }
-  Qor::Ptr<Led::Set> const& ledSystemSet() const { return ledSystemSet_; }
-  void ledSystemSetIs(Qor::Ptr<Led::Set> p) { ledSystemSet_ = std::move(p); }
-  Qor::Ptr<Led::Set> const& ledBeaconSet() const { return ledBeaconSet_; }
-  void ledBeaconSetIs(Qor::Ptr<Led::Set> p) { ledBeaconSet_ = std::move(p); }
-  Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& ledHwConfig() const { return ledHwConfig_; }
-  void ledHwConfigIs(Qor::Ptr<Hardware::Led::LedSystemConfigDir> p) { ledHwConfig_ = std::move(p); }
-  Qor::Ptr<Environment::Cooling::Status> const& fanStatus() const { return fanStatus_; }
-  void fanStatusIs(Qor::Ptr<Environment::Cooling::Status> p) { fanStatus_ = std::move(p); }
-  Qor::Ptr<Interface::AllEthPhyIntfConfigDir> const& portConfig() const { return portConfig_; }
-  void portConfigIs(Qor::Ptr<Interface::AllEthPhyIntfConfigDir> p) { portConfig_ = std::move(p); }
-  Qor::Ptr<Interface::AllEthPhyIntfStatusDir> const& portStatus() const { return portStatus_; }
-  void portStatusIs(Qor::Ptr<Interface::AllEthPhyIntfStatusDir> p) { portStatus_ = std::move(p); }
-  Qor::Ptr<Environment::Power::Status> const& powerStatus() const { return powerStatus_; }
-  void powerStatusIs(Qor::Ptr<Environment::Power::Status> p) { powerStatus_ = std::move(p); }
-  Qor::Ptr<Hardware::Card::Status> const& cardStatus() const { return cardStatus_; }
-  void cardStatusIs(Qor::Ptr<Hardware::Card::Status> p) { cardStatus_ = std::move(p); }
-  Qor::Ptr<Environment::Thermostat::Status const> const& thermostatStatus() const {
-    return thermostatStatus_;
-  }
-  void thermostatStatusIs(Qor::Ptr<Environment::Thermostat::Status const> p) {
-    thermostatStatus_ = std::move(p);
-  }
-  Qor::Ptr<FanTrayDir> const& fanTrayDir() const { return fanTrayDir_; }
-  Qor::Ptr<Hardware::Phy::StatusPtrDir const> const& phyStatusDir() const { return phyStatusDir_; }
-  void phyStatusDirIs(Qor::Ptr<Hardware::Phy::StatusPtrDir const> p) {
-    phyStatusDir_ = std::move(p);
-  }
-  Qor::Ptr<Redundancy::RedundancyStatus const> const& supervisorRedundancyStatus() const {
-    return supervisorRedundancyStatus_;
-  }
-  void supervisorRedundancyStatusIs(Qor::Ptr<Redundancy::RedundancyStatus const> p) {
-    supervisorRedundancyStatus_ = std::move(p);
-  }
-  Qor::Ptr<PolicyStateMachine> const& policyStateMachine() const { return policyStateMachine_; }
+  // Each attribute's accessor, and a plain setter for each input.
+#define LUMIVAR_AGENT_INPUT_OPS_(name, Cap, T, ...)   \
+  Qor::Ptr<T> const& name() const { return name##_; } \
+  void name##Is(Qor::Ptr<T> p) { name##_ = std::move(p); }
+#define LUMIVAR_AGENT_OWNED_OPS_(name, Cap, T, ...) \
+  Qor::Ptr<T> const& name() const { return name##_; }
+  LUMIVAR_AGENT_ATTRIBUTES(LUMIVAR_AGENT_INPUT_OPS_, LUMIVAR_AGENT_OWNED_OPS_)
+#undef LUMIVAR_AGENT_INPUT_OPS_
+#undef LUMIVAR_AGENT_OWNED_OPS_
 
   Qor::Ptr<FanTrayDir> fanTrayDirIs(Qor::Name const& name);
   Qor::Ptr<FanTrayDir> fanTrayDirDel();
@@ -120,20 +83,9 @@ class Agent : public AgentBase::CAgent {
 
  private:
   // Own attributes in declaration order; members are released in reverse.
-  Qor::Ptr<Led::Config> ledConfig_;
-  Qor::Ptr<Led::Set> ledSystemSet_;
-  Qor::Ptr<Led::Set> ledBeaconSet_;
-  Qor::Ptr<Hardware::Led::LedSystemConfigDir> ledHwConfig_;
-  Qor::Ptr<Environment::Cooling::Status> fanStatus_;
-  Qor::Ptr<Interface::AllEthPhyIntfConfigDir> portConfig_;
-  Qor::Ptr<Interface::AllEthPhyIntfStatusDir> portStatus_;
-  Qor::Ptr<Environment::Power::Status> powerStatus_;
-  Qor::Ptr<Hardware::Card::Status> cardStatus_;
-  Qor::Ptr<Environment::Thermostat::Status const> thermostatStatus_;
-  Qor::Ptr<FanTrayDir> fanTrayDir_;
-  Qor::Ptr<Hardware::Phy::StatusPtrDir const> phyStatusDir_;
-  Qor::Ptr<Redundancy::RedundancyStatus const> supervisorRedundancyStatus_;
-  Qor::Ptr<PolicyStateMachine> policyStateMachine_;
+#define LUMIVAR_AGENT_MEMBER_(name, Cap, T, ...) Qor::Ptr<T> name##_;
+  LUMIVAR_AGENT_ATTRIBUTES(LUMIVAR_AGENT_MEMBER_, LUMIVAR_AGENT_MEMBER_)
+#undef LUMIVAR_AGENT_MEMBER_
 };
 
 // The library's one exported entry: a new agent named `name`, all own attributes null.

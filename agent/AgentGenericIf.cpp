@@ -58,37 +58,18 @@ GenericValue Agent::GenericIf_::attributeOp(Op op, GenericValue const& keyOrArgu
           });
     case A::kDoInit.id:
       return generic::method<>(c, A::kDoInit, [&] { agent.doInit(); });
-    case A::kLedConfig.id:
-      return LUMIVAR_AGENT_INPUT(kLedConfig, ledConfig, Led::Config);
-    case A::kLedSystemSet.id:
-      return LUMIVAR_AGENT_INPUT(kLedSystemSet, ledSystemSet, Led::Set);
-    case A::kLedBeaconSet.id:
-      return LUMIVAR_AGENT_INPUT(kLedBeaconSet, ledBeaconSet, Led::Set);
-    case A::kLedHwConfig.id:
-      return LUMIVAR_AGENT_INPUT(kLedHwConfig, ledHwConfig, Hardware::Led::LedSystemConfigDir);
-    case A::kFanStatus.id:
-      return LUMIVAR_AGENT_INPUT(kFanStatus, fanStatus, Environment::Cooling::Status);
-    case A::kPortConfig.id:
-      return LUMIVAR_AGENT_INPUT(kPortConfig, portConfig, Interface::AllEthPhyIntfConfigDir);
-    case A::kPortStatus.id:
-      return LUMIVAR_AGENT_INPUT(kPortStatus, portStatus, Interface::AllEthPhyIntfStatusDir);
-    case A::kPowerStatus.id:
-      return LUMIVAR_AGENT_INPUT(kPowerStatus, powerStatus, Environment::Power::Status);
-    case A::kCardStatus.id:
-      return LUMIVAR_AGENT_INPUT(kCardStatus, cardStatus, Hardware::Card::Status);
-    case A::kThermostatStatus.id:
-      return LUMIVAR_AGENT_INPUT(kThermostatStatus, thermostatStatus,
-                                 Environment::Thermostat::Status const);
+#define LUMIVAR_AGENT_INPUT_CASE_(name, Cap, T, ...) \
+  case A::k##Cap.id:                                 \
+    return LUMIVAR_AGENT_INPUT(k##Cap, name, T);
+#define LUMIVAR_AGENT_OWNED_CASE_(...)
+      LUMIVAR_AGENT_ATTRIBUTES(LUMIVAR_AGENT_INPUT_CASE_, LUMIVAR_AGENT_OWNED_CASE_)
+#undef LUMIVAR_AGENT_INPUT_CASE_
+#undef LUMIVAR_AGENT_OWNED_CASE_
     case A::kFanTrayDir.id:
       return generic::instantiatingReference<Qor::Name>(
           c, A::kFanTrayDir, [&] { return agent.fanTrayDir(); },
           [&](Qor::Name const& name) { return agent.fanTrayDirIs(name); },
           [&] { return agent.fanTrayDirDel(); });
-    case A::kPhyStatusDir.id:
-      return LUMIVAR_AGENT_INPUT(kPhyStatusDir, phyStatusDir, Hardware::Phy::StatusPtrDir const);
-    case A::kSupervisorRedundancyStatus.id:
-      return LUMIVAR_AGENT_INPUT(kSupervisorRedundancyStatus, supervisorRedundancyStatus,
-                                 Redundancy::RedundancyStatus const);
     case A::kPolicyStateMachine.id:
       return generic::instantiatingReference<LUMIVAR_POLICY_INPUT_TYPES>(
           c, A::kPolicyStateMachine, [&] { return agent.policyStateMachine(); },

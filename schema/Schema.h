@@ -29,6 +29,7 @@
 
 #include "platform/qor/Attr.h"
 #include "policy/PolicyStateMachineInputs.h"
+#include "schema/AgentAttributes.h"
 
 namespace Lumivar::Schema {
 
@@ -266,36 +267,22 @@ inline constexpr ParamRow kMountsCompleteParams[] = {{"mountStatus", "Kelm::Moun
                                                      {"mountGroup", "Kelm::EntityManager"}};
 inline constexpr AttrRow kDoMountsComplete = method("doMountsComplete", 258, kMountsCompleteParams);
 inline constexpr AttrRow kDoInit = method("doInit", 417);
-inline constexpr AttrRow kLedConfig = reference("ledConfig", "Led::Config", 514);
-inline constexpr AttrRow kLedSystemSet = reference("ledSystemSet", "Led::Set", 515);
-inline constexpr AttrRow kLedBeaconSet = reference("ledBeaconSet", "Led::Set", 516);
-inline constexpr AttrRow kLedHwConfig =
-    reference("ledHwConfig", "Hardware::Led::LedSystemConfigDir", 517);
-inline constexpr AttrRow kFanStatus = reference("fanStatus", "Environment::Cooling::Status", 518);
-inline constexpr AttrRow kPortConfig =
-    reference("portConfig", "Interface::AllEthPhyIntfConfigDir", 519);
-inline constexpr AttrRow kPortStatus =
-    reference("portStatus", "Interface::AllEthPhyIntfStatusDir", 520);
-inline constexpr AttrRow kPowerStatus = reference("powerStatus", "Environment::Power::Status", 521);
-inline constexpr AttrRow kCardStatus = reference("cardStatus", "Hardware::Card::Status", 522);
-inline constexpr AttrRow kThermostatStatus =
-    reference("thermostatStatus", "Environment::Thermostat::Status", 523);
+// The rows of the inputs, from the agent's list; the two owned objects are instantiating.
+#define LUMIVAR_AGENT_INPUT_ROW_(name, Cap, T, schemaType, id) \
+  inline constexpr AttrRow k##Cap = reference(#name, schemaType, id);
+#define LUMIVAR_AGENT_OWNED_ROW_(...)
+LUMIVAR_AGENT_ATTRIBUTES(LUMIVAR_AGENT_INPUT_ROW_, LUMIVAR_AGENT_OWNED_ROW_)
+#undef LUMIVAR_AGENT_INPUT_ROW_
+#undef LUMIVAR_AGENT_OWNED_ROW_
 inline constexpr AttrRow kFanTrayDir =
     instantiating(reference("fanTrayDir", "Lumivar::FanTrayDir", 524), kNameParam);
-inline constexpr AttrRow kPhyStatusDir =
-    reference("phyStatusDir", "Hardware::Phy::StatusPtrDir", 525);
-inline constexpr AttrRow kSupervisorRedundancyStatus =
-    reference("supervisorRedundancyStatus", "Redundancy::RedundancyStatus", 526);
 inline constexpr AttrRow kPolicyStateMachine = instantiating(
     reference("policyStateMachine", "Lumivar::PolicyStateMachine", 527), kStateMachineInputs);
+#define LUMIVAR_AGENT_ROW_REF_(name, Cap, ...) &k##Cap,
 inline constexpr AttrRow const* kRows[] = {
-    &kDoMountsComplete,   &kDoInit,       &kLedConfig,
-    &kLedSystemSet,       &kLedBeaconSet, &kLedHwConfig,
-    &kFanStatus,          &kPortConfig,   &kPortStatus,
-    &kPowerStatus,        &kCardStatus,   &kThermostatStatus,
-    &kFanTrayDir,         &kPhyStatusDir, &kSupervisorRedundancyStatus,
-    &kPolicyStateMachine,
-};
+    &kDoMountsComplete, &kDoInit,
+    LUMIVAR_AGENT_ATTRIBUTES(LUMIVAR_AGENT_ROW_REF_, LUMIVAR_AGENT_ROW_REF_)};
+#undef LUMIVAR_AGENT_ROW_REF_
 }  // namespace AgentAttrs
 
 // The descriptor cached at load time for `row` (one of the rows above); null when the schema was
