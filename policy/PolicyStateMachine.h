@@ -58,8 +58,8 @@
     return name##_.reactor();                                                                      \
   }
 
-// The generated operations of one keyed collection of entry reactors R. The lookup and the
-// deleter are overloaded on purpose (by key; by key or iterator).
+// The generated operations of one keyed collection of entry reactors R. The deleter is
+// overloaded on purpose (by key, by iterator).
 #define LUMIVAR_REACTOR_COLLECTION(name, Cap, R, Key)                                     \
   Qor::Ptr<R::Watched> name(Key const& key) const { return name##_.lookup(key); }         \
   void name##Is(Qor::Ptr<R::Watched> const& p) {                                          \
@@ -72,6 +72,7 @@
   void name##DelAll() { name##_.delAll(); }                                               \
   Qor::Ptr<R> new##Cap(Qor::Ptr<R::Watched> const& p) { return name##_.create(p, this); } \
   ReactorCollection<R, Key> const& name##Reactors() const {                               \
+    LUMIVAR_SOLE_NAME(name);                                                              \
     LUMIVAR_SOLE_NAME(name##Is);                                                          \
     LUMIVAR_SOLE_NAME(name##DelAll);                                                      \
     LUMIVAR_SOLE_NAME(new##Cap);                                                          \
