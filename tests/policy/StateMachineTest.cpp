@@ -154,21 +154,13 @@ TEST(StateMachineInputs, ANullInputRetiresTheReactorAndClearsItsOwner) {
       EXPECT_EQ(held->policyStateMachine(), nullptr);
     };
   };
-#define LUMIVAR_NULL_INPUT(name) \
-  Input{#name,                   \
-        retire([](auto& m) { return m.name##Reactor(); }, [](auto& m) { m.name##Is(nullptr); })}
-  Input const inputs[] = {
-      LUMIVAR_NULL_INPUT(portConfigDir),
-      LUMIVAR_NULL_INPUT(portStatusDir),
-      LUMIVAR_NULL_INPUT(fanStatusDir),
-      LUMIVAR_NULL_INPUT(powerStatusDir),
-      LUMIVAR_NULL_INPUT(thermostatStatus),
-      LUMIVAR_NULL_INPUT(ledConfig),
-      LUMIVAR_NULL_INPUT(supervisorRedundancyStatus),
-      LUMIVAR_NULL_INPUT(ledHwConfigs),
-      LUMIVAR_NULL_INPUT(cardStatusDir),
-      LUMIVAR_NULL_INPUT(phyStatusDir),
-  };
+  // Every input held through a reactor, from the inputs' own list.
+#define LUMIVAR_NULL_INPUT(name, Cap, ...) \
+  Input{#name,                             \
+        retire([](auto& m) { return m.reactorOf##Cap(); }, [](auto& m) { m.name##Is(nullptr); })},
+#define LUMIVAR_PLAIN_INPUT(...)
+  Input const inputs[] = {LUMIVAR_POLICY_INPUTS(LUMIVAR_PLAIN_INPUT, LUMIVAR_NULL_INPUT)};
+#undef LUMIVAR_PLAIN_INPUT
 #undef LUMIVAR_NULL_INPUT
   for (auto const& in : inputs) {
     SCOPED_TRACE(in.name);
@@ -375,7 +367,7 @@ TEST(StateMachineCollections, WholeListNotificationsResynchroniseTheirCollection
   Case const cases[] = {
       {"a PHY entry that became empty",
        [](Chassis& c) { c.phys->statusIs("Phy1", nullptr); },
-       [](PolicyStateMachine& sm) { sm.phyStatusDirReactor()->onStatusqorImmediate(); },
+       [](PolicyStateMachine& sm) { sm.reactorOfPhyStatusDir()->onStatusqorImmediate(); },
        [&](PolicyStateMachine const& sm) { return keysOf(sm.phyStatusReactors()); },
        {"Phy2"}},
       {"port configurations added and removed",
@@ -383,7 +375,7 @@ TEST(StateMachineCollections, WholeListNotificationsResynchroniseTheirCollection
          c.config("Ethernet5");
          c.portConfigDir->intfConfigDel(intf("Ethernet1"));
        },
-       [](PolicyStateMachine& sm) { sm.portConfigDirReactor()->onIntfConfigqorImmediate(); },
+       [](PolicyStateMachine& sm) { sm.reactorOfPortConfigDir()->onIntfConfigqorImmediate(); },
        [](PolicyStateMachine const& sm) {
          std::vector<std::string> keys;
          for (auto it = sm.portConfigReactors().map().begin(); it; ++it)
@@ -394,7 +386,7 @@ TEST(StateMachineCollections, WholeListNotificationsResynchroniseTheirCollection
        {"Ethernet2", "Ethernet5"}},
       {"an LED set added",
        [](Chassis& c) { c.ledSet("operator", 1); },
-       [](PolicyStateMachine& sm) { sm.ledConfigReactor()->onLedSetqorImmediate(); },
+       [](PolicyStateMachine& sm) { sm.reactorOfLedConfig()->onLedSetqorImmediate(); },
        [&](PolicyStateMachine const& sm) { return keysOf(sm.ledSet2Reactors()); },
        {"beacon", "operator", "system"}},
   };
@@ -424,7 +416,7 @@ TEST(StateMachineCollections, ASetAddedInAWholeListChangeIsDisplayed) {
   sm.hasNotificationActiveIs(false);
   auto set = c.ledSet("operator", 1);
   sm.hasNotificationActiveIs(true);
-  sm.ledConfigReactor()->onLedSetqorImmediate();
+  sm.reactorOfLedConfig()->onLedSetqorImmediate();
   set->ledIs("Status1", mine);
   EXPECT_EQ(c.shows("Status1"), mine);
 }
@@ -456,9 +448,9 @@ TEST(StateMachineSwitching, SettersOnAZombieHandTheirReactorTheZombieState) {
   };
   Case const cases[] = {
       {"input, new reactor", [&] { sm.thermostatStatusIs(thermostat); },
-       [&] { return sm.thermostatStatusReactor()->isZombie(); }, true},
+       [&] { return sm.reactorOfThermostatStatus()->isZombie(); }, true},
       {"input, re-pointed", [&] { sm.ledHwConfigsIs(inventory); },
-       [&] { return sm.ledHwConfigsReactor()->isZombie(); }, false},
+       [&] { return sm.reactorOfLedHwConfigs()->isZombie(); }, false},
       {"collection, new reactor", [&] { sm.fanStatusIs(fan9); },
        [&] { return sm.fanStatusReactors().find("Fan9")->isZombie(); }, false},
       {"collection, re-pointed", [&] { sm.fanStatusIs(fan1); },
