@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     check(!Sim::showText(views, false).empty() || lamps.empty(), "show prints every lamp");
     check(!Sim::showJson(views).empty() || lamps.empty(), "show prints every lamp as JSON");
     for (auto format : {Sim::RenderFormat::Svg, Sim::RenderFormat::Html})
-      check(!Sim::renderChassis(lamps, format).empty(), "a picture is drawn");
+      check(!Sim::renderChassis(views, format).empty(), "a picture is drawn");
   }
   // `trace` lines switch facilities on for the whole process: each input starts without.
   Qor::traceDisableAll();

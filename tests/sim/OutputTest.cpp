@@ -3,8 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "policy/LumivarUtils.h"
 #include "policy/Palette.h"
 #include "tests/sim/XmlCheck.h"
+#include "tools/sim/LampControl.h"
 #include "tools/sim/Render.h"
 #include "tools/sim/SettingNames.h"
 #include "tools/sim/Show.h"
@@ -130,17 +132,25 @@ TEST(SimRender, FormatFollowsTheFileName) {
   EXPECT_EQ(renderFormatFor("html"), RenderFormat::Svg);
 }
 
-std::vector<Chassis::Lamp> chassisLamps() {
-  std::vector<Chassis::Lamp> lamps;
+// Two line cards of ports (the first with its card LED), one LED of every other group, a
+// flashing status, a lamp test, a beacon and a locate, and a name XML must escape.
+std::vector<LampView> chassisLamps() {
+  std::vector<LampView> lamps;
+  auto add = [&](std::string name, Led::LightSetting s, char const* set = "system") {
+    lamps.push_back({name, ledToDevice(Qor::Name(name)), s, std::string(set), 10, std::nullopt});
+  };
   for (int card = 3; card <= 4; ++card)
     for (int port = 1; port <= 14; ++port)
-      lamps.push_back({"Ethernet" + std::to_string(card) + "/" + std::to_string(port),
-                       named(port % 2 ? "portLinkUpLight" : "portLinkDownLight")});
+      add("Ethernet" + std::to_string(card) + "/" + std::to_string(port),
+          named(port % 2 ? "portLinkUpLight" : "portLinkDownLight"));
   for (auto const* name : {"Fan1", "PowerSupply1", "Linecard3", "Fabric1", "MultiFan",
                            "MultiLineCard", "Status1", "Active1", "Active2", "Beacon"})
-    lamps.push_back({name, named("cardFaultLight")});
-  lamps.push_back({"Status2", named("statusFlashingLight")});
-  lamps.push_back({"Odd&<Name>", named("offLight")});
+    add(name, named("cardFaultLight"));
+  add("Status2", named("statusFlashingLight"));
+  add("Status3", LampControl::lampTestSetting(), "lamptest");
+  add("Active3", named("portLinkUpLight"), "beacon");
+  add("Active4", LampControl::locateSetting(), "beacon");
+  add("Odd&<Name>", named("offLight"));
   return lamps;
 }
 
@@ -154,35 +164,70 @@ TEST(SimRender, BothFormatsAreWellFormedAndNameEveryLed) {
     ASSERT_TRUE(texts) << error;
     for (auto const& l : lamps) {
       SCOPED_TRACE(l.name);
-      EXPECT_EQ(std::count(texts->begin(), texts->end(), l.name), 1);
+      EXPECT_GE(std::count(texts->begin(), texts->end(), l.name), 1);
     }
+    EXPECT_NE(doc.find("<g class=\"legend\">"), std::string::npos) << "the legend is in the SVG";
   }
   std::string error;
   EXPECT_TRUE(Sim::Test::xmlCheck(renderChassis({}, RenderFormat::Svg), error)) << error;
 }
 
-TEST(SimRender, GroupsComeInClassOrderAndFlashingIsMarked) {
+TEST(SimRender, PortsRowUnderTheirCardAndLampsReadWithoutColour) {
   std::string svg = renderChassis(chassisLamps(), RenderFormat::Svg);
   std::vector<std::size_t> at;
-  for (auto const* title : {">Ports<", ">Fans<", ">Power supplies<", ">Cards<", ">Aggregates<",
-                            ">Status<", ">Supervisor<", ">Other<"}) {
+  for (auto const* title : {">Ports<", ">Fan trays<", ">Power supplies<", ">Cards<", ">Aggregates<",
+                            ">Status<", ">Supervisor<", ">Other<", ">Legend<"}) {
     SCOPED_TRACE(title);
     at.push_back(svg.find(title));
     EXPECT_NE(at.back(), std::string::npos);
   }
   EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
-  // Ports sort naturally within their line card; each card starts a row of its own.
-  EXPECT_LT(svg.find(">Ethernet3/2<"), svg.find(">Ethernet3/10<"));
-  EXPECT_LT(svg.find(">Ethernet3/14<"), svg.find(">Ethernet4/1<"));
-  // Beacon has no device class: it is drawn with the others, after the supervisor LEDs.
-  EXPECT_GT(svg.find(">Beacon<"), svg.find(">Supervisor<"));
-  EXPECT_NE(svg.find("data-led=\"Status2\" data-colour=\"green\""), std::string::npos);
-  EXPECT_NE(svg.find("class=\"lamp flashing\" data-led=\"Status2\""), std::string::npos);
-  EXPECT_NE(svg.find("class=\"flash-mark\""), std::string::npos);
+  // Each line card's ports make a row titled with their prefix, numbered, in natural order;
+  // the card's LED leads its row instead of joining the other cards.
+  auto lamp = [&](char const* led) { return svg.find(std::string("data-led=\"") + led + "\""); };
+  EXPECT_LT(svg.find(">Ethernet3/<"), lamp("Linecard3"));
+  EXPECT_LT(lamp("Linecard3"), lamp("Ethernet3/1"));
+  EXPECT_LT(lamp("Ethernet3/2"), lamp("Ethernet3/10"));
+  EXPECT_LT(lamp("Ethernet3/14"), svg.find(">Ethernet4/<"));
+  EXPECT_GT(lamp("Fabric1"), svg.find(">Cards<"));
+  EXPECT_LT(lamp("Linecard3"), svg.find(">Cards<"));
+  EXPECT_NE(svg.find("<title>Ethernet3/10</title>"), std::string::npos);
+  EXPECT_NE(svg.find(">10</text></g>"), std::string::npos) << "ports are labelled by number";
+  EXPECT_GT(lamp("Beacon"), svg.find(">Supervisor<")) << "no device class: among the others";
+  // Colour, letter and mark of each kind of lamp.
+  struct Case {
+    char const* led;
+    char const* colour;
+    char const* letter;
+    char const* mark;  // the class of the mark drawn, or null for none
+  };
+  Case const cases[] = {
+      {"Ethernet3/1", "green", ">G<", nullptr},
+      {"Ethernet3/2", "yellow", ">Y<", nullptr},
+      {"Fan1", "red", ">R<", nullptr},
+      {"Status2", "green", ">G<", "flash-mark"},
+      {"Status3", "color0+color1+color2+color3", ">M<", "lamptest-mark"},
+      {"Active3", "green", ">G<", "beacon-mark"},
+      {"Active4", "blue", ">B<", "locate-mark"},
+      {"Odd&amp;&lt;Name&gt;", "off", nullptr, nullptr},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.led);
+    std::size_t const begin = lamp(c.led);
+    ASSERT_NE(begin, std::string::npos);
+    std::string const g = svg.substr(begin, svg.find("</g>", begin) - begin);
+    EXPECT_NE(g.find(std::string("data-colour=\"") + c.colour + "\""), std::string::npos) << g;
+    if (c.letter) EXPECT_NE(g.find(c.letter), std::string::npos) << g;
+    if (!c.letter) EXPECT_EQ(g.find("class=\"letter\""), std::string::npos) << g;
+    for (auto const* mark : {"flash-mark", "lamptest-mark", "beacon-mark", "locate-mark"}) {
+      bool const wanted =
+          c.mark && (std::string(c.mark) == mark ||
+                     (std::string(c.mark) == "locate-mark" && std::string(mark) == "beacon-mark"));
+      EXPECT_EQ(g.find(std::string("class=\"") + mark + "\"") != std::string::npos, wanted)
+          << mark << " in " << g;
+    }
+  }
   EXPECT_EQ(svg.find("animation"), std::string::npos);
-  EXPECT_NE(svg.find("data-led=\"Fan1\" data-colour=\"red\""), std::string::npos);
-  EXPECT_NE(svg.find("data-led=\"Ethernet3/2\" data-colour=\"yellow\""), std::string::npos);
-  EXPECT_NE(svg.find("data-led=\"Odd&amp;&lt;Name&gt;\" data-colour=\"off\""), std::string::npos);
 
   std::string html = renderChassis(chassisLamps(), RenderFormat::Html);
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);

@@ -119,14 +119,13 @@ TEST(SimScriptEdges, RefusedLinesChangeNothingAndOutputsStayValid) {
   }
   EXPECT_EQ(sim.chassis().ledSet("system")->priority(), 10u);
 
-  auto const lamps = sim.chassis().lamps();
   std::string const json = showJson(lampViews(sim.chassis(), ""));
   EXPECT_NE(json.find("\"name\":\"L\xc3\xbc"
                       "fter1\""),
             std::string::npos)
       << json;
   for (auto format : {RenderFormat::Svg, RenderFormat::Html}) {
-    std::string const picture = renderChassis(lamps, format);
+    std::string const picture = renderChassis(lampViews(sim.chassis(), ""), format);
     EXPECT_NE(picture.find("L\xc3\xbc"
                            "fter1"),
               std::string::npos);

@@ -237,9 +237,12 @@ std::vector<Syntax> const& syntaxes() {
        {{"FILE", Kind::Word}},
        {},
        "Writes the chassis front as SVG (HTML, animated, when FILE ends in .html): every "
-       "hardware LED as a labelled lamp, grouped by device class and coloured from its colour "
-       "flags (color1 green, color2 red, both amber, color3 yellow, none dark); flashing lamps "
-       "are marked."},
+       "hardware LED as a lamp, grouped as show's class words group them; ports one row per "
+       "line card with the card's LED first and the port numbers under the lamps. Each lamp "
+       "is filled with its colour and carries its letter (G green, R red, A amber, Y yellow, B "
+       "blue, M another mix; an off lamp is an empty ring); a dashed ring marks a flashing "
+       "setting, a square the lamp test, a diamond the beacon set (with L for a locate). A "
+       "legend explains them."},
       {"explain",
        Op::Explain,
        {{"LED", Kind::Word}},

@@ -219,7 +219,7 @@ bool Simulator::expectSet(Command const& cmd, std::string& failure) const {
 
 void Simulator::render(Command const& cmd) const {
   std::string const& file = cmd.args[0].text;
-  std::string picture = renderChassis(chassis_.lamps(), renderFormatFor(file));
+  std::string picture = renderChassis(lampViews(chassis_, ""), renderFormatFor(file));
   std::ofstream os(file, std::ios::binary | std::ios::trunc);
   if (os) os << picture;
   if (!os.good()) throw ScriptError("render: cannot write " + file + ": " + std::strerror(errno));
