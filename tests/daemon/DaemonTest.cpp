@@ -145,6 +145,16 @@ TEST_F(DaemonTest, WaitsForBothAgentSetsAndKeepsThemWhenTheirKeysGo) {
                       "the system set winning at priority 1", [&] { return describe(status()); }));
 }
 
+TEST_F(DaemonTest, LoadsTheLedPluginsOfPluginsDirWithTheAgentsContext) {
+  redis->command({"HSET", "LED_SET|system", "priority", "10"});
+  redis->command({"HSET", "LED_SET|beacon", "priority", "5"});
+  daemon.emplace(server,
+                 std::vector<std::string>{"--cell", "7", "--cell-type", "fixed", "--plugins",
+                                          LUMIVAR_PLUGIN_BUILD_DIR "/led", "--trace", "Plugin/3"});
+  ASSERT_TRUE(running());
+  EXPECT_NE(log().find("ExampleLedPlugin: cell 7, LED set system"), std::string::npos) << log();
+}
+
 TEST_F(DaemonTest, ConvergesAfterTheServerIsKilledAndStartedEmpty) {
   Twin& t = startedDemo();
   ASSERT_TRUE(t.allSameAsSimulator()) << log();
@@ -180,7 +190,7 @@ TEST_F(DaemonTest, BadValuesAndUnknownFieldsAreLoggedAndTheRestApplied) {
        "PORT_STATUS|Ethernet3/5: field link_down_dark: bad value '256'"},
       {{"CARD_STATUS|Fabric1", "state", "-1"}, "CARD_STATUS|Fabric1: field state: bad value '-1'"},
       {{"FAN_STATUS|Fan1/1", "speed", "9000"}, "FAN_STATUS|Fan1/1: unknown field speed; ignored"},
-      {{"FOO|bar", "x", "1"}, "FOO|bar: no table of the mapping; ignored"},
+      {{"FOO|bar", "x", "1"}, "FOO|bar: not in the mapping; ignored"},
   };
   for (int round = 0; round < 2; ++round)
     for (auto const& c : cases) {

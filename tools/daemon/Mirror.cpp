@@ -73,7 +73,7 @@ std::vector<std::string> Mirror::keys() const {
 
 bool Mirror::mapped(std::string const& key) {
   if (known_.count(key) || mapping_.find(key)) return true;
-  if (toldUnknown_.insert(key).second) say(key + ": no table of the mapping; ignored");
+  if (toldUnknown_.insert(key).second) say(key + ": not in the mapping; ignored");
   return false;
 }
 
