@@ -1,73 +1,18 @@
-// A real redis-server and a real lumivard for the daemon's tests.
+// The daemon tests' wait with a deadline, over RedisServer.h.
 //
-//   RedisServer server;                    // its own Unix socket in a fresh temporary folder
-//   if (!server.start()) GTEST_SKIP() << server.why();
-//   Redis c = server.client();
-//   DaemonProcess d(server, {"--cell", "1", "--cell-type", "supervisor"});
-//   waitFor([&] { return state(c) == "running"; }, "the daemon running", [&] { return log; });
-//   server.kill(); server.start();         // killed with SIGKILL, started again empty
-//   EXPECT_EQ(d.stop(), 0);                // SIGTERM, then its exit status
-//
-// The server runs with --port 0 --save '' --appendonly no, so it listens on nothing else and
-// keeps nothing; it is stopped by the process id it was started with, never by name.
+//   ASSERT_TRUE(waitFor([&] { return ready(); }, "what is awaited", [&] { return seen(); }));
 #pragma once
 
-#include <sys/types.h>
-
-#include <chrono>
 #include <functional>
-#include <map>
 #include <string>
-#include <vector>
 
-#include "tools/daemon/Redis.h"
+#include "tests/daemon/RedisServer.h"
 
 namespace Lumivar::Daemon::Test {
-
-class RedisServer {
- public:
-  RedisServer();
-  ~RedisServer();
-  RedisServer(RedisServer const&) = delete;
-  RedisServer& operator=(RedisServer const&) = delete;
-
-  // False, with why(), when redis-server is not installed.
-  bool start();
-  void kill();  // SIGKILL, and waits for it
-  std::string const& why() const { return why_; }
-  std::string const& socket() const { return socket_; }
-  std::string const& dir() const { return dir_; }
-  Redis client() const;
-
- private:
-  std::string dir_;
-  std::string socket_;
-  std::string why_;
-  pid_t pid_ = -1;
-};
-
-class DaemonProcess {
- public:
-  DaemonProcess(RedisServer const& server, std::vector<std::string> args);
-  ~DaemonProcess();
-  // SIGTERM, then the exit status (-1 when it did not exit normally).
-  int stop();
-  bool running();
-  // What it wrote to standard error so far.
-  std::string log() const;
-
- private:
-  std::string logFile_;
-  pid_t pid_ = -1;
-};
 
 // Calls `ready` until it returns true or 10 s passed; a deadline that passes fails the test
 // with what was awaited and what `seen` says.
 bool waitFor(std::function<bool()> const& ready, std::string const& what,
              std::function<std::string()> const& seen);
-
-std::map<std::string, std::string> hashOf(Redis& c, std::string const& key);
-// Every LED_STATUS hash, by LED.
-std::map<std::string, std::map<std::string, std::string>> ledStatus(Redis& c);
 
 }  // namespace Lumivar::Daemon::Test
