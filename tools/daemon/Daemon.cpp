@@ -43,7 +43,11 @@ Daemon::Daemon(DaemonOptions options, Mapping mapping)
 
 Daemon::~Daemon() = default;
 
-void Daemon::say(int level, std::string const& line) { QOR_TRACE(tr, level, "lumivard", line); }
+void Daemon::say(int level, std::string const& line) {
+  if (tr.isActive(level))
+    Qor::traceHelper(tr, "<unknown>", line, level, tr.isLevelEnabled(level), "lumivard", __LINE__,
+                     "daemon");
+}
 
 int Daemon::run(int stopFd) {
   chassis_.cellIs(options_.cellId, options_.cellType);
