@@ -589,7 +589,7 @@ std::optional<Command> parseLine(std::string_view line) {
     throw ScriptError(syntax ? std::string(syntax->name) + ": " + bad : bad);
   if (!syntax) throw ScriptError("unknown command '" + std::string(words[0]) + "'");
 
-  Command cmd{syntax->op, std::string(syntax->name), {}, {}, {}, {}};
+  Command cmd{syntax->op, std::string(syntax->name), {}, {}, {}, {}, {}};
   std::size_t next = 0;    // the next positional to fill
   std::size_t filled = 0;  // tokens given to it so far
   for (std::size_t i = 1; i < words.size(); ++i) {
