@@ -217,8 +217,11 @@ TEST(SimRender, PortsRowUnderTheirCardAndLampsReadWithoutColour) {
     ASSERT_NE(begin, std::string::npos);
     std::string const g = svg.substr(begin, svg.find("</g>", begin) - begin);
     EXPECT_NE(g.find(std::string("data-colour=\"") + c.colour + "\""), std::string::npos) << g;
-    if (c.letter) EXPECT_NE(g.find(c.letter), std::string::npos) << g;
-    if (!c.letter) EXPECT_EQ(g.find("class=\"letter\""), std::string::npos) << g;
+    if (c.letter) {
+      EXPECT_NE(g.find(c.letter), std::string::npos) << g;
+    } else {
+      EXPECT_EQ(g.find("class=\"letter\""), std::string::npos) << g;
+    }
     for (auto const* mark : {"flash-mark", "lamptest-mark", "beacon-mark", "locate-mark"}) {
       bool const wanted =
           c.mark && (std::string(c.mark) == mark ||
