@@ -57,9 +57,9 @@ void PolicyStateMachine::forEachReactor(F&& f) {
 #define LUMIVAR_COLLECTION_REACTORS_(name, ...) name##_.forEach(f);
   LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_REACTORS_)
 #undef LUMIVAR_COLLECTION_REACTORS_
-  input(multiLineCardLed_);
-  input(multiFabricCardLed_);
-  input(multiPowerSupplyLed_);
+#define LUMIVAR_AGGREGATE_REACTOR_(led, ...) input(led##_);
+  LUMIVAR_POLICY_AGGREGATES(LUMIVAR_AGGREGATE_REACTOR_)
+#undef LUMIVAR_AGGREGATE_REACTOR_
 }
 #undef LUMIVAR_NO_INIT_
 

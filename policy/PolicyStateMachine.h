@@ -448,9 +448,13 @@ class PolicyStateMachine : public Qor::PtrInterface {
   LUMIVAR_POLICY_INPUTS(LUMIVAR_PLAIN_INPUT_OPS_, LUMIVAR_WATCHED_INPUT_OPS_)
 #undef LUMIVAR_PLAIN_INPUT_OPS_
 #undef LUMIVAR_WATCHED_INPUT_OPS_
-  LUMIVAR_REACTOR_INPUT(multiLineCardLed, MultiLineCardLed, QorMultiLineCardLed)
-  LUMIVAR_REACTOR_INPUT(multiFabricCardLed, MultiFabricCardLed, QorMultiFabricCardLed)
-  LUMIVAR_REACTOR_INPUT(multiPowerSupplyLed, MultiPowerSupplyLed, QorMultiPowerSupplyLed)
+  // The aggregate LEDs' wrappers, held through reactors, and their summary states.
+#define LUMIVAR_AGGREGATE_OPS_(led, LedCap, R, ledId, state, StateCap, StateType, ...) \
+  LUMIVAR_REACTOR_INPUT(led, LedCap, R)                                                \
+  StateType state() const { return state##_; }                                         \
+  void state##Is(StateType s) { state##_ = s; }
+  LUMIVAR_POLICY_AGGREGATES(LUMIVAR_AGGREGATE_OPS_)
+#undef LUMIVAR_AGGREGATE_OPS_
 
   // --- Collections ------------------------------------------------------------------------------
 
@@ -473,21 +477,6 @@ class PolicyStateMachine : public Qor::PtrInterface {
   void cardStatusNotify(Qor::Name const&) {}
 
   // --- Values -----------------------------------------------------------------------------------
-
-  Hardware::Card::CardStatus::CardState multiLineCardState() const { return multiLineCardState_; }
-  void multiLineCardStateIs(Hardware::Card::CardStatus::CardState s) { multiLineCardState_ = s; }
-  Hardware::Card::CardStatus::CardState multiFabricCardState() const {
-    return multiFabricCardState_;
-  }
-  void multiFabricCardStateIs(Hardware::Card::CardStatus::CardState s) {
-    multiFabricCardState_ = s;
-  }
-  Environment::Power::SupplyStatus::State multiPowerSupplyState() const {
-    return multiPowerSupplyState_;
-  }
-  void multiPowerSupplyStateIs(Environment::Power::SupplyStatus::State s) {
-    multiPowerSupplyState_ = s;
-  }
 
   // The card summaries counted card by card (read by tests; handleMultiCardLed keeps them).
   CardSummary const& cardSummary() const { return cardSummary_; }
@@ -569,12 +558,11 @@ class PolicyStateMachine : public Qor::PtrInterface {
 #define LUMIVAR_COLLECTION_MEMBER_(name, Cap, R, Key, ...) ReactorCollection<R, Key> name##_;
   LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_MEMBER_)
 #undef LUMIVAR_COLLECTION_MEMBER_
-  ReactorInput<QorMultiLineCardLed> multiLineCardLed_;
-  Hardware::Card::CardStatus::CardState multiLineCardState_{};
-  ReactorInput<QorMultiFabricCardLed> multiFabricCardLed_;
-  Hardware::Card::CardStatus::CardState multiFabricCardState_{};
-  ReactorInput<QorMultiPowerSupplyLed> multiPowerSupplyLed_;
-  Environment::Power::SupplyStatus::State multiPowerSupplyState_{};
+#define LUMIVAR_AGGREGATE_MEMBERS_(led, LedCap, R, ledId, state, StateCap, StateType, ...) \
+  ReactorInput<R> led##_;                                                                  \
+  StateType state##_{};
+  LUMIVAR_POLICY_AGGREGATES(LUMIVAR_AGGREGATE_MEMBERS_)
+#undef LUMIVAR_AGGREGATE_MEMBERS_
   bool initialised_ = false;
   // The card summaries counted card by card, used when exact (chassis/MultiLed.cpp).
   CardSummary cardSummary_;

@@ -1,9 +1,10 @@
-// The policy state machine's inputs and reactor collections, each listed once.
+// The policy state machine's inputs, reactor collections and aggregate LEDs, each listed once.
 //
-// Everything that walks the inputs is made from the rows below: the constructor and
-// PolicyStateMachineIs, the members and generated operations, the switching order, the type
-// schema's rows and constructor arguments, generic access and the agent's wiring. Adding an
-// input is one row here and its handlers.
+// Everything that walks them is made from the rows below: the constructor and
+// PolicyStateMachineIs, the members and generated operations, the construction and switching
+// order, the type schema's rows and constructor arguments, generic access and the agent's
+// wiring. Adding an input is one row here and its handlers, and its row's place in the
+// schema's registration order (schema/Schema.h, which refuses to compile until it is placed).
 //
 //   PolicyStateMachine(LUMIVAR_POLICY_INPUT_PARAMS);   // the twelve parameters, in order
 //   #define ROW(name, Cap, ...) case A::k##Cap.id: return read(sm.name());
@@ -16,6 +17,11 @@
 // T is the type the state machine holds (const where it only reads); schemaType the type name
 // the schema registers and id its attribute identifier; agentAttr the agent's attribute that
 // the agent passes in.
+//
+// LUMIVAR_POLICY_AGGREGATES(X), the aggregate LEDs in switching order (line card, fabric card,
+// power supply):
+//   X(led, LedCap, R, ledId, state, StateCap, StateType, stateSchemaType, stateId)
+// the light-setting wrapper `led` held through reactor R, and the summary `state` beside it.
 //
 // LUMIVAR_POLICY_COLLECTIONS(X), in switching order (also the order construction mirrors them):
 //   X(name, Cap, R, Key, schemaType, keyName, keyType, id, input, DirR, platformMap)
@@ -62,6 +68,17 @@
     "Qor::Name", 157, cardStatusDir, QorCardStatusDir, cardStatusMap)                             \
   X(ledSet2, LedSet2, QorLedSet2, Qor::Name, "Led::Set", "name", "Qor::Name", 159, ledConfig,     \
     QorLedConfig, ledSetMap)
+
+#define LUMIVAR_POLICY_AGGREGATES(X)                                                              \
+  X(multiLineCardLed, MultiLineCardLed, QorMultiLineCardLed, 170, multiLineCardState,             \
+    MultiLineCardState, Hardware::Card::CardStatus::CardState,                                    \
+    "Hardware::Card::CardStatus::CardState", 172)                                                 \
+  X(multiFabricCardLed, MultiFabricCardLed, QorMultiFabricCardLed, 175, multiFabricCardState,     \
+    MultiFabricCardState, Hardware::Card::CardStatus::CardState,                                  \
+    "Hardware::Card::CardStatus::CardState", 177)                                                 \
+  X(multiPowerSupplyLed, MultiPowerSupplyLed, QorMultiPowerSupplyLed, 180, multiPowerSupplyState, \
+    MultiPowerSupplyState, Environment::Power::SupplyStatus::State,                               \
+    "Environment::Power::SupplyStatus::State", 182)
 
 // The rows expanded as a comma-separated list: each row's macro yields ", item", and the
 // first comma goes.

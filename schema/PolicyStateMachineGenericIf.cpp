@@ -53,31 +53,16 @@ GenericValue PolicyStateMachine::GenericIf_::attributeOp(Op op, GenericValue con
       LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_CASE_)
 #undef LUMIVAR_COLLECTION_CASE_
 
-    // Aggregate wrappers and states, initialisation.
-    case A::kMultiLineCardLed.id:
-      return generic::value<Ptr<Led::LightSettingWrapper>>(
-          c, A::kMultiLineCardLed, [&] { return sm.multiLineCardLed(); },
-          [&](auto const& w) { sm.multiLineCardLedIs(w); });
-    case A::kMultiFabricCardLed.id:
-      return generic::value<Ptr<Led::LightSettingWrapper>>(
-          c, A::kMultiFabricCardLed, [&] { return sm.multiFabricCardLed(); },
-          [&](auto const& w) { sm.multiFabricCardLedIs(w); });
-    case A::kMultiPowerSupplyLed.id:
-      return generic::value<Ptr<Led::LightSettingWrapper>>(
-          c, A::kMultiPowerSupplyLed, [&] { return sm.multiPowerSupplyLed(); },
-          [&](auto const& w) { sm.multiPowerSupplyLedIs(w); });
-    case A::kMultiLineCardState.id:
-      return generic::value<CardStatus::CardState>(
-          c, A::kMultiLineCardState, [&] { return sm.multiLineCardState(); },
-          [&](CardStatus::CardState s) { sm.multiLineCardStateIs(s); });
-    case A::kMultiFabricCardState.id:
-      return generic::value<CardStatus::CardState>(
-          c, A::kMultiFabricCardState, [&] { return sm.multiFabricCardState(); },
-          [&](CardStatus::CardState s) { sm.multiFabricCardStateIs(s); });
-    case A::kMultiPowerSupplyState.id:
-      return generic::value<SupplyStatus::State>(
-          c, A::kMultiPowerSupplyState, [&] { return sm.multiPowerSupplyState(); },
-          [&](SupplyStatus::State s) { sm.multiPowerSupplyStateIs(s); });
+      // Aggregate wrappers and states, initialisation.
+#define LUMIVAR_AGGREGATE_CASES_(led, LedCap, R, ledId, state, StateCap, StateType, ...)   \
+  case A::k##LedCap.id:                                                                    \
+    return generic::value<Ptr<Led::LightSettingWrapper>>(                                  \
+        c, A::k##LedCap, [&] { return sm.led(); }, [&](auto const& w) { sm.led##Is(w); }); \
+  case A::k##StateCap.id:                                                                  \
+    return generic::value<StateType>(                                                      \
+        c, A::k##StateCap, [&] { return sm.state(); }, [&](StateType s) { sm.state##Is(s); });
+      LUMIVAR_POLICY_AGGREGATES(LUMIVAR_AGGREGATE_CASES_)
+#undef LUMIVAR_AGGREGATE_CASES_
     case A::kInitialised.id:
       return generic::value<bool>(
           c, A::kInitialised, [&] { return sm.initialised(); },

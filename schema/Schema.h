@@ -116,6 +116,13 @@ LUMIVAR_POLICY_INPUTS(LUMIVAR_PLAIN_INPUT_ROW_, LUMIVAR_WATCHED_INPUT_ROW_)
   inline constexpr AttrRow k##Cap = references(#name, schemaType, keyName, keyType, id);
 LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_ROW_)
 #undef LUMIVAR_COLLECTION_ROW_
+#define LUMIVAR_AGGREGATE_ROWS_(led, LedCap, R, ledId, state, StateCap, StateType, stateType, \
+                                stateId)                                                      \
+  inline constexpr AttrRow k##LedCap =                                                        \
+      reference(#led, "Led::LightSettingWrapper", ledId, kWatched);                           \
+  inline constexpr AttrRow k##StateCap = value(#state, stateType, stateId);
+LUMIVAR_POLICY_AGGREGATES(LUMIVAR_AGGREGATE_ROWS_)
+#undef LUMIVAR_AGGREGATE_ROWS_
 
 inline constexpr AttrRow kQorFwkActivity =
     internal(reference("qorFwkActivity", "Qor::ActivityConfig", 0));
@@ -135,26 +142,14 @@ inline constexpr AttrRow kHandleLocalSupeLed = method("handleLocalSupeLed", 166,
 inline constexpr AttrRow kHandleRemoteSupeLed = method("handleRemoteSupeLed", 167, kLedParam);
 inline constexpr AttrRow kHandleMultiFanLed = method("handleMultiFanLed", 168, kLedParam);
 inline constexpr AttrRow kHandleMultiCardLed = method("handleMultiCardLed", 169);
-inline constexpr AttrRow kMultiLineCardLed =
-    reference("multiLineCardLed", "Led::LightSettingWrapper", 170, kWatched);
 inline constexpr AttrRow kMultiLineCardLedReactor = method("multiLineCardLedReactor", 171);
-inline constexpr AttrRow kMultiLineCardState =
-    value("multiLineCardState", "Hardware::Card::CardStatus::CardState", 172);
 inline constexpr AttrRow kSetMultiLineCardLed = method("setMultiLineCardLed", 173);
 inline constexpr AttrRow kHandleMultiLineCardLed = method("handleMultiLineCardLed", 174, kLedParam);
-inline constexpr AttrRow kMultiFabricCardLed =
-    reference("multiFabricCardLed", "Led::LightSettingWrapper", 175, kWatched);
 inline constexpr AttrRow kMultiFabricCardLedReactor = method("multiFabricCardLedReactor", 176);
-inline constexpr AttrRow kMultiFabricCardState =
-    value("multiFabricCardState", "Hardware::Card::CardStatus::CardState", 177);
 inline constexpr AttrRow kSetMultiFabricCardLed = method("setMultiFabricCardLed", 178);
 inline constexpr AttrRow kHandleMultiFabricCardLed =
     method("handleMultiFabricCardLed", 179, kLedParam);
-inline constexpr AttrRow kMultiPowerSupplyLed =
-    reference("multiPowerSupplyLed", "Led::LightSettingWrapper", 180, kWatched);
 inline constexpr AttrRow kMultiPowerSupplyLedReactor = method("multiPowerSupplyLedReactor", 181);
-inline constexpr AttrRow kMultiPowerSupplyState =
-    value("multiPowerSupplyState", "Environment::Power::SupplyStatus::State", 182);
 inline constexpr AttrRow kHandleMultiPowerLed = method("handleMultiPowerLed", 183);
 inline constexpr AttrRow kSetMultiPowerSupplyLed = method("setMultiPowerSupplyLed", 184);
 inline constexpr AttrRow kHandleMultiPowerSupplyLed =
@@ -259,6 +254,11 @@ constexpr bool registers(AttrRow const& row) {
 #define LUMIVAR_REGISTERED_(name, Cap, ...) static_assert(registers(k##Cap), #name " in kRows");
 LUMIVAR_POLICY_INPUTS(LUMIVAR_REGISTERED_, LUMIVAR_REGISTERED_)
 LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_REGISTERED_)
+#define LUMIVAR_AGGREGATE_REGISTERED_(led, LedCap, R, ledId, state, StateCap, ...) \
+  static_assert(registers(k##LedCap), #led " in kRows");                           \
+  static_assert(registers(k##StateCap), #state " in kRows");
+LUMIVAR_POLICY_AGGREGATES(LUMIVAR_AGGREGATE_REGISTERED_)
+#undef LUMIVAR_AGGREGATE_REGISTERED_
 #undef LUMIVAR_REGISTERED_
 }  // namespace PolicyStateMachineAttrs
 
