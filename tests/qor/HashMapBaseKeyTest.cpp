@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/model/IntfId.h"
 #include "platform/qor/Entity.h"
 #include "platform/qor/HashMap.h"
 
@@ -29,19 +28,35 @@ TEST(HashMapBaseKey, StringFindsWhatTheNameFinds) {
   EXPECT_NE(map.find("Ethernet7"), nullptr);  // a literal still becomes a Name
 }
 
-// A map keyed by interface identifiers is searched by name with findBy, and finds what the
-// identifier of that name finds: short names, names kept on the heap, and absent ones.
+// An identifier that is its name, compared and hashed as the name (its cached reversed hash), as
+// the data model's interface identifiers are.
+class Id {
+ public:
+  explicit Id(Qor::String8 name) : name_(std::move(name)) {}
+  Qor::String8 const& stringValue() const { return name_; }
+  friend bool operator==(Id const& a, Id const& b) { return a.name_ == b.name_; }
+  friend auto operator<=>(Id const& a, Id const& b) { return a.name_ <=> b.name_; }
+  friend bool operator==(Id const& a, Qor::String8 const& b) { return a.name_ == b; }
+  friend auto operator<=>(Id const& a, Qor::String8 const& b) { return a.name_ <=> b; }
+
+ private:
+  Qor::String8 name_;
+};
+std::uint32_t reversedHashOf(Id const& id) { return id.stringValue().reversedHash(); }
+
+// A map keyed by identifiers is searched by name with findBy, and finds what the identifier of
+// that name finds: short names, names kept on the heap, and absent ones.
 TEST(HashMapBaseKey, NameFindsWhatTheIdentifierFinds) {
-  using Slot = Qor::Slot<Vemo::IntfId, int>;
-  Qor::HashMap<Slot, Vemo::IntfId> map;
+  using Slot = Qor::Slot<Id, int>;
+  Qor::HashMap<Slot, Id> map;
   auto const nameOf = [](int i) {
     return "Ethernet" + std::to_string(i) + "/" + std::to_string(i % 37) + "/1";
   };
-  for (int i = 0; i < 300; ++i) map.insert(new Slot(Vemo::IntfId(Qor::String8(nameOf(i))), i));
+  for (int i = 0; i < 300; ++i) map.insert(new Slot(Id(Qor::String8(nameOf(i))), i));
   for (int i = 0; i < 330; ++i) {
     Qor::String8 const name(nameOf(i));
     SCOPED_TRACE(nameOf(i));
-    Slot* byId = map.find(Vemo::IntfId(name));
+    Slot* byId = map.find(Id(name));
     Slot* byName = map.findBy(name);
     EXPECT_EQ(byName, byId);
     EXPECT_EQ(byName != nullptr, i < 300);
