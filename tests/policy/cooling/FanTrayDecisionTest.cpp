@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,26 @@ TEST(FanTrayDecision, FirstFanAtZeroOrTwoDecidesOtherwiseOneIsEnough) {
     std::vector<HwStatus> fans;
     for (int v : c.fans) fans.push_back(hw(v));
     EXPECT_EQ(entryName(Lumivar::fanTrayLight(fans)), c.expected);
+  }
+}
+
+// The fan whose status ended the visit, for an operator who asks why.
+TEST(FanTrayDecision, NamesTheFanThatDecided) {
+  struct Case {
+    std::vector<int> fans;
+    std::optional<std::size_t> decidedBy;
+  };
+  Case const cases[] = {
+      {{}, std::nullopt}, {{1, 1}, std::nullopt}, {{1, 2, 0}, 1u}, {{5, 0}, 1u},
+      {{2}, 0u},          {{1, 5}, std::nullopt},
+  };
+  for (auto const& c : cases) {
+    std::vector<HwStatus> fans;
+    for (int v : c.fans) fans.push_back(hw(v));
+    SCOPED_TRACE(::testing::PrintToString(c.fans));
+    Lumivar::FanTrayDecision const d = Lumivar::fanTrayDecision(fans);
+    EXPECT_EQ(d.decidedBy, c.decidedBy);
+    EXPECT_EQ(d.setting, &Lumivar::fanTrayLight(fans));
   }
 }
 

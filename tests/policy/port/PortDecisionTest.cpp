@@ -74,4 +74,31 @@ TEST(PortDecision, DiagnosticsThenPresenceThenEnabledThenLinkStatus) {
   }
 }
 
+// The rule that fired comes with the entry: what an operator is told when asking why.
+TEST(PortDecision, NamesTheRuleThatFired) {
+  using Lumivar::PortRule;
+  struct Case {
+    char const* name;
+    PortView port;
+    PortRule rule;
+  };
+  Case const cases[] = {
+      {"diagnostics over an absent interface", port(false, false, false, 0, 0, 3),
+       PortRule::diagnostics},
+      {"status missing", port(true, false, true, 2), PortRule::noInterface},
+      {"disabled", port(true, true, false, 2), PortRule::disabled},
+      {"down, dark", port(true, true, true, 1, 1), PortRule::linkDownDark},
+      {"down", port(true, true, true, 1), PortRule::linkDown},
+      {"up", port(true, true, true, 2), PortRule::linkUp},
+      {"unknown", port(true, true, true, 0), PortRule::linkUnknown},
+      {"unlisted", port(true, true, true, 9), PortRule::unlisted},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lumivar::PortDecision const d = Lumivar::portDecision(c.port);
+    EXPECT_EQ(d.rule, c.rule);
+    EXPECT_EQ(d.setting, Lumivar::portLight(c.port));
+  }
+}
+
 }  // namespace
