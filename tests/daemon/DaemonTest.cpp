@@ -1,8 +1,12 @@
 // lumivard against a real redis-server: the same chassis as the simulator, changes, faults.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
+#include <sstream>
 
 #include "tests/daemon/Twin.h"
 
@@ -115,6 +119,58 @@ TEST_F(DaemonTest, ChangesReachLedStatus) {
   }
 }
 
+TEST_F(DaemonTest, OnlyTheLedsThatChangedAreWrittenAndOneThatLeavesLosesItsKey) {
+  Twin& t = startedDemo();
+  ASSERT_TRUE(t.allSameAsSimulator()) << log();
+  Redis events = server.client();
+  events.command({"PSUBSCRIBE", "__keyspace@0__:LED_STATUS|*", "__keyspace@0__:TEST|sentinel"});
+  t.play("port Ethernet3/1 link=1");
+  t.play("port Ethernet3/1 link=1");        // the same value again
+  t.redisOnly("fan Fan1/1 tray=FanTray1");  // the same value again
+  t.play("led-del Fabric2");                // its key goes
+  t.play("port Ethernet3/2 link=1");
+  ASSERT_TRUE(t.sameAsSimulator("Ethernet3/2")) << log();
+  // Every write of the daemon so far is ahead of the sentinel's notification.
+  redis->command({"HSET", "TEST|sentinel", "x", "1"});
+  std::set<std::string> written;
+  for (;;) {
+    auto m = events.replies(1).front();
+    if (m.size() != 4 || m[0].str() != "pmessage") continue;
+    std::string key = m[2].str().substr(std::string("__keyspace@0__:").size());
+    if (key == "TEST|sentinel") break;
+    written.insert(key + " " + m[3].str());
+  }
+  EXPECT_EQ(written, (std::set<std::string>{"LED_STATUS|Ethernet3/1 hset", "LED_STATUS|Fabric2 del",
+                                            "LED_STATUS|Ethernet3/2 hset"}));
+  EXPECT_TRUE(t.allSameAsSimulator()) << log();
+}
+
+TEST_F(DaemonTest, StatusPrintsThePublishedStateAsATable) {
+  startedDemo();
+  ASSERT_TRUE(twin->allSameAsSimulator()) << log();
+  auto all = runLumivard(server, {"--status"});
+  EXPECT_EQ(all.status, 0) << all.output;
+  EXPECT_TRUE(all.output.starts_with("lumivard: running\nled ")) << all.output;
+  auto one = runLumivard(server, {"--status", "Active1"});
+  EXPECT_EQ(one.status, 0) << one.output;
+  std::istringstream lines(one.output);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    rows.emplace_back(std::istream_iterator<std::string>(words),
+                      std::istream_iterator<std::string>());
+  }
+  ASSERT_EQ(rows.size(), 3u) << one.output;
+  auto status = hashOf(*redis, "LED_STATUS|Active1");
+  ASSERT_EQ(rows[1].size(), rows[2].size());
+  EXPECT_EQ(rows[2][0], "Active1");
+  for (std::size_t c = 1; c < rows[1].size(); ++c)
+    EXPECT_EQ(rows[2][c], status[rows[1][c]]) << rows[1][c];
+  auto none = runLumivard(server, {"--status", "Nope1"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.output, "lumivard: no LED_STATUS|Nope1\n");
+}
+
 TEST_F(DaemonTest, WaitsForBothAgentSetsAndKeepsThemWhenTheirKeysGo) {
   daemon.emplace(server, demo.daemonArgs);
   auto reason = [&] { return hashOf(*redis, "LUMIVARD|status")["reason"]; };
@@ -153,25 +209,65 @@ TEST_F(DaemonTest, LoadsTheLedPluginsOfPluginsDirWithTheAgentsContext) {
                                           LUMIVAR_PLUGIN_BUILD_DIR "/led", "--trace", "Plugin/3"});
   ASSERT_TRUE(running());
   EXPECT_NE(log().find("ExampleLedPlugin: cell 7, LED set system"), std::string::npos) << log();
+  EXPECT_EQ(daemon->stop(SIGINT), 0) << "lumivard did not exit 0 on SIGINT\n" << log();
+  daemon.reset();
 }
 
 TEST_F(DaemonTest, ConvergesAfterTheServerIsKilledAndStartedEmpty) {
   Twin& t = startedDemo();
   ASSERT_TRUE(t.allSameAsSimulator()) << log();
   server.kill();
-  char const* const changes[] = {
-      "port Ethernet3/1 link=1", "psu-del PowerSupply2", "fan Fan2/1 hw=2",
-      "led-del Linecard4",       "led Status2",          "set beacon Ethernet4/1 portDiagsLight"};
-  for (auto const* c : changes) t.simulatorOnly(c);
   ASSERT_TRUE(server.start());
   redis.emplace(server.client());
-  // The state written again: the demo's, then the changes.
-  for (auto const& l : demo.before) t.redisOnly(l);
-  for (auto const* c : changes) t.redisOnly(c);
-  EXPECT_TRUE(t.allSameAsSimulator()) << log();
-  EXPECT_TRUE(running());
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return log().find("reconnected to Redis at") != std::string::npos &&
+               ledStatus(*redis).empty() && state() == "running";
+      },
+      "the daemon back on the empty server, every LED_STATUS gone", [&] { return log(); }));
   EXPECT_NE(log().find("lost Redis at"), std::string::npos) << log();
-  EXPECT_NE(log().find("reconnected to Redis at"), std::string::npos) << log();
+
+  // What the daemon did on finding the server empty, done to the simulator: every object
+  // gone but the agent's two sets; the thermostat and the redundancy status back to unknown.
+  std::set<std::string> gone;
+  for (auto const& l : demo.before) {
+    auto cmd = Sim::parseLine(l);
+    std::string const name = cmd->args.empty() ? "" : cmd->args[0].text;
+    switch (cmd->op) {
+      case Sim::Op::Led:
+        for (auto const& a : cmd->args) gone.insert("led-del " + a.text);
+        break;
+      case Sim::Op::Port:
+      case Sim::Op::Phy:
+      case Sim::Op::Fan:
+      case Sim::Op::Psu:
+      case Sim::Op::Card:
+        gone.insert(cmd->name + "-del " + name);
+        break;
+      default:
+        break;
+    }
+  }
+  for (auto const& g : gone) t.simulatorOnly(g);
+  t.simulatorOnly("thermostat 0 0");
+  t.simulatorOnly("redundancy 0");
+
+  // The state written again, with changes, one step at a time: after each step a sentinel
+  // LED of its own shows that the daemon has applied it.
+  t.play("led Status9");
+  int step = 0;
+  auto stepwise = [&](std::string const& line) {
+    t.play(line);
+    t.play(std::string("set beacon Status9 ") +
+           (++step % 2 ? "statusAlarmLight" : "statusOkLight"));
+    return t.sameAsSimulator("Status9");
+  };
+  for (auto const& l : demo.before) ASSERT_TRUE(stepwise(l)) << l << "\n" << log();
+  for (auto const* c :
+       {"port Ethernet3/1 link=1", "psu-del PowerSupply2", "fan Fan2/1 hw=2", "led-del Linecard4",
+        "led Status2", "set beacon Ethernet4/1 portDiagsLight"})
+    ASSERT_TRUE(stepwise(c)) << c << "\n" << log();
+  EXPECT_TRUE(t.allSameAsSimulator()) << log();
 }
 
 TEST_F(DaemonTest, BadValuesAndUnknownFieldsAreLoggedAndTheRestApplied) {

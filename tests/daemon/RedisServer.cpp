@@ -123,9 +123,9 @@ DaemonProcess::~DaemonProcess() {
   if (pid_ >= 0) stop();
 }
 
-int DaemonProcess::stop() {
+int DaemonProcess::stop(int signal) {
   if (pid_ < 0) return -1;
-  ::kill(pid_, SIGTERM);
+  ::kill(pid_, signal);
   int rc = waitExit(pid_);
   pid_ = -1;
   return rc;
@@ -138,6 +138,16 @@ bool DaemonProcess::running() {
 }
 
 std::string DaemonProcess::log() const { return readFile(logFile_); }
+
+Run runLumivard(RedisServer const& server, std::vector<std::string> args) {
+  static int serial = 0;
+  std::string out = server.dir() + "/run-" + std::to_string(++serial) + ".out";
+  std::vector<std::string> argv{LUMIVARD_PATH, "--redis", "unix:" + server.socket()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = spawn(argv, out);
+  int status = pid < 0 ? -1 : waitExit(pid);
+  return {status, readFile(out)};
+}
 
 bool waitUntil(std::function<bool()> const& ready, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;

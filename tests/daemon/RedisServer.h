@@ -51,8 +51,8 @@ class DaemonProcess {
  public:
   DaemonProcess(RedisServer const& server, std::vector<std::string> args);
   ~DaemonProcess();
-  // SIGTERM, then the exit status (-1 when it did not exit normally).
-  int stop();
+  // SIGTERM (or `signal`), then the exit status (-1 when it did not exit normally).
+  int stop(int signal = 15);
   bool running();
   // What it wrote to standard error so far.
   std::string log() const;
@@ -62,6 +62,13 @@ class DaemonProcess {
   std::string logFile_;
   pid_t pid_ = -1;
 };
+
+// Runs lumivard with `args` after --redis to its end: its exit status and what it printed.
+struct Run {
+  int status;
+  std::string output;
+};
+Run runLumivard(RedisServer const& server, std::vector<std::string> args);
 
 // Calls `ready` every 2 ms until it returns true (true) or `limit` passed (false).
 bool waitUntil(std::function<bool()> const& ready,
