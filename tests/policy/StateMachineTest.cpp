@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/qor/Trace.h"
+#include "policy/Palette.h"
 #include "tests/support/Chassis.h"
 
 namespace Lumivar {
@@ -346,6 +347,128 @@ TEST(StateMachineSwitching, ZombieStateSilencesEveryReactorAndDestructionClearsO
   trace.texts.clear();
   status->linkStatusIs(Interface::linkDown);
   EXPECT_TRUE(trace.texts.empty());
+}
+
+// Zombie reactors whose notification is switched on again hear every change, and reach no
+// handler with any of them: the one guard where notifications are delivered holds for every
+// notification operation. Brought back, each reaches its handlers again.
+TEST(StateMachineSwitching, ANotificationOfAZombieReachesNoHandlerWhateverItsSwitch) {
+  Chassis c;
+  auto config = c.config("Ethernet1");
+  auto status = c.status("Ethernet1");
+  auto phy = c.phy("Phy1", "Ethernet1");
+  auto fan = c.fan("Fan1/1", "FanTray1", Environment::Cooling::hwStatusOk);
+  auto psu = c.psu("PowerSupply1", Environment::Power::supplyStateOk);
+  auto card = c.card("Linecard1", Hardware::Card::cardStateOk, Hardware::Card::cardTypeLinecard);
+  for (char const* led :
+       {"Ethernet1", "Status1", "FanTray1", "PowerSupply1", "Linecard1", "MultiLineCard1"})
+    c.led(led);
+  auto& sm = c.start();
+
+  struct Event {
+    char const* name;
+    std::function<void(bool)> apply;  // alternates between two values
+  };
+  Event const events[] = {
+      {"link status",
+       [&](bool b) { status->linkStatusIs(b ? Interface::linkDown : Interface::linkUp); }},
+      {"enabled state",
+       [&](bool b) { config->enabledStateLocalIs(b ? Interface::shutdown : Interface::enabled); }},
+      {"diagnostics mode",
+       [&](bool b) {
+         phy->diagsModeIs(b ? Hardware::Phy::diagsModeLoopback : Hardware::Phy::diagsModeNone);
+       }},
+      {"fan status",
+       [&](bool b) {
+         fan->hwStatusIs(b ? Environment::Cooling::hwStatusFailed
+                           : Environment::Cooling::hwStatusOk);
+       }},
+      {"supply state",
+       [&](bool b) {
+         psu->stateIs(b ? Environment::Power::supplyStateFailed
+                        : Environment::Power::supplyStateOk);
+       }},
+      {"card state",
+       [&](bool b) {
+         card->stateIs(b ? Hardware::Card::cardStateFailed : Hardware::Card::cardStateOk);
+       }},
+      {"temperature alarm",
+       [&](bool b) {
+         c.thermostat->temperatureAlarmLevelIs(b ? Environment::Thermostat::temperatureAlarm
+                                                 : Environment::Thermostat::temperatureOk);
+       }},
+      {"cooling alarm",
+       [&](bool b) {
+         c.thermostat->coolingAlarmLevelIs(b ? Environment::Thermostat::coolingAlarm
+                                             : Environment::Thermostat::coolingOk);
+       }},
+      {"redundancy mode",
+       [&](bool b) {
+         c.redundancy->hwModeIs(b ? Redundancy::hwModeFailed : Redundancy::hwModeActive);
+       }},
+      {"set priority", [&](bool b) { c.beacon->priorityIs(b ? 3 : 5); }},
+      {"set entry",
+       [&](bool b) {
+         if (b) {
+           c.beacon->ledIs("Status1", Lumivar::statusAlarmLight);
+         } else {
+           c.beacon->ledDel("Status1");
+         }
+       }},
+      {"set added or removed",
+       [&](bool b) {
+         if (b) {
+           c.ledSet("other", 7);
+         } else {
+           c.ledConfig->ledSetDel("other");
+         }
+       }},
+      {"inventory LED added or removed",
+       [&](bool b) {
+         if (b) {
+           c.led("Lamp1");
+         } else {
+           c.ledDel("Lamp1");
+         }
+       }},
+      {"fan added or removed",
+       [&](bool b) {
+         if (b) {
+           c.fan("Fan2/1", "FanTray2", Environment::Cooling::hwStatusOk);
+         } else {
+           c.cooling->fanDel("Fan2/1");
+         }
+       }},
+      {"aggregate wrapper",
+       [&](bool b) {
+         sm.multiLineCardLed()->lightSettingIs(b ? Lumivar::cardFaultLight
+                                                 : Lumivar::cardTransitionLight);
+       }},
+  };
+
+  sm.qorDoZombieReactors(true);
+  sm.hasNotificationActiveIs(false);
+  sm.hasNotificationActiveIs(true);
+  ASSERT_TRUE(sm.reactorOfThermostatStatus()->isZombie());
+  ASSERT_TRUE(sm.reactorOfThermostatStatus()->hasNotificationActive());
+  ASSERT_TRUE(sm.reactorOfThermostatStatus()->isRegisteredNotifiee());
+  for (auto const& e : events) {
+    SCOPED_TRACE(e.name);
+    HandlerTrace trace;
+    e.apply(true);
+    EXPECT_EQ(trace.texts, std::vector<std::string>{});
+  }
+  // Nor did the zombie directories mirror what came and went.
+  EXPECT_FALSE(sm.ledSet2("other"));
+  EXPECT_FALSE(sm.fanStatus("Fan2/1"));
+
+  sm.qorDoZombieReactors(false);
+  for (auto const& e : events) {
+    SCOPED_TRACE(e.name);
+    HandlerTrace trace;
+    e.apply(false);
+    EXPECT_FALSE(trace.texts.empty());
+  }
 }
 
 // Changes the state machine did not hear, then the directory's whole-list notification: the
