@@ -23,7 +23,12 @@
 namespace Qor {
 
 class String8 {
+  static constexpr std::size_t kInline = 16;
+
  public:
+  // The longest text held within the string; longer ones go to the heap.
+  static constexpr std::size_t kLongestInline = kInline - 1;
+
   String8() noexcept { inline_[0] = '\0'; }
   String8(char const* s) : String8(s ? std::string_view(s) : std::string_view()) {}
   String8(char const* s, std::size_t start, std::size_t length)
@@ -89,9 +94,8 @@ class String8 {
   }
 
  private:
-  // Texts shorter than the inline buffer (names: "Ethernet12/36/4", "Linecard3") live in the
-  // string itself; longer ones on the heap. Either way the text ends with a NUL.
-  static constexpr std::size_t kInline = 16;
+  // Texts shorter than the inline buffer, kInline (names: "Ethernet12/36/4", "Linecard3"), live in
+  // the string itself; longer ones on the heap. Either way the text ends with a NUL.
 
   bool onHeap() const { return size_ >= kInline; }
   char const* data() const { return onHeap() ? heap_ : inline_; }

@@ -52,7 +52,9 @@ TEST(String8Equality, NamesAndEmbeddedZeros) {
 // within the string and on the heap alike, and leave a moved-from string empty.
 TEST(String8Equality, CopyMoveAssignAcrossTheInlineLimit) {
   static_assert(sizeof(Qor::String8) == 24);
-  for (std::size_t n : {0u, 1u, 14u, 15u, 16u, 17u, 40u}) {
+  constexpr std::size_t kLimit = Qor::String8::kLongestInline;
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, kLimit - 1, kLimit, kLimit + 1, kLimit + 2,
+                        std::size_t{40}}) {
     std::string const text(n, 'e');
     SCOPED_TRACE("length " + std::to_string(n));
     Qor::String8 const original(text);
