@@ -10,7 +10,9 @@
 //   equal the model's;
 // - the LEDs the event makes the agent compute at once (the port of a changed link, the tray of
 //   a changed fan, the class of a changed wrapper or chassis-wide setting...) hold the model's
-//   decision. Other LEDs may lag until their next computation, as the rules allow.
+//   decision. Other LEDs may lag until their next computation, as the rules allow;
+// - every other entry kept its value or now holds the model's decision (a new one may also
+//   hold offLight): a handler that writes into an LED the event does not concern is caught.
 // After a full rescan (a rescan event, and the end of every run) every entry equals the
 // model's decision, or what it was before the rescan where the rules leave it alone.
 //
@@ -272,6 +274,7 @@ class ModelRun {
   std::string checkDisplay();
   std::string checkHistories() const;
   std::string checkRewritten(Entries const& before) const;
+  std::string checkOthersKept(Entries const& before) const;
   std::string rescan();
 
   // The event kinds with their weights.
@@ -616,13 +619,16 @@ void ModelRun::fanDel() {
   note("fan " + name + " deleted");
 }
 
+// The whole-list change visits the fans it took away: those the agent had heard of.
 void ModelRun::fanDelAll() {
+  std::vector<std::string> departed;
+  for (auto const& [fan, rec] : model_.fans)
+    if (rec) departed.push_back(fan);
   bool const any = !model_.fans.empty();
   c_.cooling->fanDelAll();
   model_.fans.clear();
   if (any) {
-    model_.fanListChanged();
-    for (auto const& [fan, tray] : model_.fanToFanTray) rewrite(tray);
+    for (std::string const& tray : model_.fanListChanged(departed)) rewrite(tray);
   }
   note("fans all deleted");
 }
@@ -1180,6 +1186,25 @@ std::string ModelRun::checkRewritten(Entries const& before) const {
   return out.empty() ? "" : "rewritten at once:" + out;
 }
 
+// The entries the event did not make the agent compute kept their value, or hold what the
+// model decides for them (a later computation of theirs that the event set off on the way).
+std::string ModelRun::checkOthersKept(Entries const& before) const {
+  std::string out;
+  for (auto const& [led, value] : systemEntries()) {
+    if (rewritten_.count(led)) continue;
+    auto b = before.find(led);
+    if (b != before.end() && b->second == value) continue;
+    if (b == before.end() && value == lightValue(Light::off)) continue;
+    std::optional<Light> const expected =
+        inInventory(led) ? model_.expectedEntry(led) : std::nullopt;
+    if (expected && value == lightValue(*expected)) continue;
+    out += " " + led + " holds " + show(value) + ", before " +
+           (b == before.end() ? std::string("no entry") : show(b->second)) + ", expected " +
+           (expected ? std::string(Model::lightName(*expected)) : "it unchanged") + ";";
+  }
+  return out.empty() ? "" : "written though the event does not concern it:" + out;
+}
+
 std::string ModelRun::rescan() {
   Entries const before = systemEntries();
   sm_->doRescanLeds(0xffff);
@@ -1385,6 +1410,7 @@ std::string ModelRun::step() {
   }
   std::string failure = checkAfterEvent(before);
   if (failure.empty()) failure = checkRewritten(before);
+  if (failure.empty()) failure = checkOthersKept(before);
   return failure;
 }
 

@@ -252,17 +252,22 @@ void ReferenceModel::fanChanged(std::string const& fan) {
   trays[tray].erase(fan);
 }
 
-void ReferenceModel::fanListChanged() {
-  if (!initialised_) return;
+std::vector<std::string> ReferenceModel::fanListChanged(std::vector<std::string> const& departed) {
+  if (!initialised_) return {};
+  std::vector<std::string> visited;
   for (auto const& [name, rec] : fans) {
-    if (rec) fanChanged(name);
+    if (!rec) continue;
+    fanChanged(name);
+    visited.push_back(rec->tray);
   }
-  std::vector<std::string> gone;
-  for (auto const& [name, tray] : fanToFanTray) {
+  for (std::string const& name : departed) {
     auto listed = fans.find(name);
-    if (listed == fans.end() || !listed->second) gone.push_back(name);
+    auto record = fanToFanTray.find(name);
+    if ((listed != fans.end() && listed->second) || record == fanToFanTray.end()) continue;
+    visited.push_back(record->second);
+    fanChanged(name);
   }
-  for (std::string const& name : gone) fanChanged(name);
+  return visited;
 }
 
 void ReferenceModel::diagsModeNotified(PhyRecord const& phy) {

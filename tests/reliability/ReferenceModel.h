@@ -175,7 +175,9 @@ class ReferenceModel {
 
   // Reactions.
   void fanChanged(std::string const& fan);  // one fan listed, changed or gone
-  void fanListChanged();                    // the whole fan list (every remembered fan too)
+  // The whole fan list: every listed fan, then each of `departed` (fans listed before the
+  // change, no longer listed) that has a tray on record; returns the trays visited, in order.
+  std::vector<std::string> fanListChanged(std::vector<std::string> const& departed = {});
   void diagsModeNotified(PhyRecord const& phy);
   void supplyChanged();
   void cardChanged();

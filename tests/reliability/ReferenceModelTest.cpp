@@ -203,7 +203,7 @@ TEST(ReferenceModel, FansKeepTheirFormerTrays) {
   EXPECT_EQ(m.trays["FanTray1"].count("Fan1/1"), 1u);
   EXPECT_EQ(m.trays["FanTray2"].count("Fan1/1"), 1u);
   m.fans.clear();
-  m.fanListChanged();
+  EXPECT_EQ(m.fanListChanged({"Fan1/1"}), std::vector<std::string>{"FanTray2"});
   EXPECT_EQ(m.trays["FanTray1"].count("Fan1/1"), 1u) << "taken out of its last tray only";
   EXPECT_EQ(m.trays["FanTray2"].count("Fan1/1"), 0u);
   EXPECT_EQ(m.fanToFanTray.at("Fan1/1"), "FanTray2");
