@@ -566,8 +566,8 @@ class PolicyStateMachine : public Qor::PtrInterface {
   bool initialised_ = false;
   // The card summaries counted card by card, used when exact (chassis/MultiLed.cpp).
   CardSummary cardSummary_;
-  // Whatever may stop a card reactor, or the collection's, hearing first: the next
-  // recomputation walks the cards and counts them again.
+  // The card reactors' and the card collection reactor's hearingChanged: whatever changes what
+  // they hear makes the next recomputation walk the cards and count them again.
   static void forgetCardCounts(PolicyStateMachine* sm) {
     if (sm) sm->cardSummary_.invalidate();
   }
