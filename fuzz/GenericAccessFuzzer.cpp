@@ -80,7 +80,7 @@ std::string fingerprint(FuzzWorld const& w) {
     generic(FanTrayDir::_fwkType()->genericIf_(dir, true));
     for (auto it = dir->fanTrayMap().begin(); it; ++it) {
       os << it->name() << ':';
-      generic(FanTray::_fwkType()->genericIf_(Ptr<FanTray>(&*it), true));
+      generic(FanTray::_fwkType()->genericIf_(dir->fanTray(it->fwkKey()), true));
     }
   }
   for (auto const& name : FuzzWorld::names()) {

@@ -83,7 +83,7 @@ class LedWalkAhead {
   void warmObjectsAt(int i) { walkahead::warmObjects(sm_, queue_[(first_ + i) % kQueue]); }
 
   PolicyStateMachine const& sm_;
-  typename Map::Iterator ahead_;  // the next LED to queue
+  typename Map::ConstIterator ahead_;  // the next LED to queue
   // The hashes of the queued LEDs, from the one the walk reaches next on: the entries of each
   // were asked for, the objects of the first kObjectsAhead.
   std::uint32_t queue_[kQueue] = {};

@@ -253,13 +253,15 @@ class ReactorCollection {
  public:
   using Watched = typename R::Watched;
   using Map = Qor::HashMap<R, Key>;
-  using Iterator = typename Map::Iterator;
+  using Iterator = typename Map::ConstIterator;
 
   Map const& map() const { return map_; }
   std::size_t size() const { return map_.size(); }
-  R* find(Key const& key) const { return map_.find(key); }
+  // The reactors are driven through the collection, const or not: the state machine's const
+  // accessors hand them out to be registered, switched and inspected.
+  R* find(Key const& key) const { return const_cast<R*>(map_.find(key)); }
   Qor::Ptr<Watched> lookup(Key const& key) const {
-    R* r = map_.find(key);
+    R const* r = map_.find(key);
     return r ? Qor::Ptr<Watched>(r->watched()) : nullptr;
   }
 
@@ -343,7 +345,7 @@ class ValueCollection {
   using Map = Qor::HashMap<Entry, Key>;
   Map const& map() const { return map_; }
   Value const* find(Key const& key) const {
-    Entry* e = map_.find(key);
+    Entry const* e = map_.find(key);
     return e ? &e->value() : nullptr;
   }
   void create(Key const& key, Value const& value) { map_.insert(new Entry(key, value)); }

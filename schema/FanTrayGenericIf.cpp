@@ -66,17 +66,20 @@ GenericValue FanTrayDir::GenericIf_::attributeOp(Op op, GenericValue const& keyO
 FanTrayDir::GenericIf_::Iter FanTrayDir::GenericIf_::attributeIteratorConst(
     Qor::AttributeId id) const {
   if (!objPtr() || id != D::kFanTray.id) return GenericIfEntity::attributeIteratorConst(id);
-  return generic::mapIterator(objBase(), objPtr()->fanTrayMap(), [ro = readOnly()](FanTray& t) {
-    return GenericValue::object(Qor::Ptr<FanTray>(&t), ro);
-  });
+  return generic::mapIterator(objBase(), objPtr()->fanTrayMap(),
+                              [ro = readOnly(), dir = objPtr()](FanTray const& t) {
+                                return GenericValue::object(dir->fanTray(t.fwkKey()), ro);
+                              });
 }
 
 FanTrayDir::GenericIf_::Iter FanTrayDir::GenericIf_::attributeIteratorKeyConst(
     Qor::AttributeId id, GenericValue const& key) const {
   if (!objPtr() || id != D::kFanTray.id) return GenericIfEntity::attributeIteratorKeyConst(id, key);
-  return generic::mapIteratorAt(
-      objBase(), objPtr()->fanTrayMap(), key, generic::keyWhat(D::kFanTray),
-      [ro = readOnly()](FanTray& t) { return GenericValue::object(Qor::Ptr<FanTray>(&t), ro); });
+  return generic::mapIteratorAt(objBase(), objPtr()->fanTrayMap(), key,
+                                generic::keyWhat(D::kFanTray),
+                                [ro = readOnly(), dir = objPtr()](FanTray const& t) {
+                                  return GenericValue::object(dir->fanTray(t.fwkKey()), ro);
+                                });
 }
 
 }  // namespace Lumivar

@@ -231,7 +231,7 @@ GenericValue valueCollection(Call const& c, AttrRow const& a, Map const& map, Lo
 template <class Map, class Obj>
 class MapIterator final : public GenericIf::Iterator {
  public:
-  MapIterator(Ptr<PtrInterface> owner, typename Map::Iterator it, Obj obj)
+  MapIterator(Ptr<PtrInterface> owner, typename Map::ConstIterator it, Obj obj)
       : owner_(std::move(owner)), it_(std::move(it)), obj_(std::move(obj)) {}
   MapIterator(MapIterator const&) = default;
 
@@ -243,7 +243,7 @@ class MapIterator final : public GenericIf::Iterator {
 
  private:
   Ptr<PtrInterface> owner_;
-  typename Map::Iterator it_;
+  typename Map::ConstIterator it_;
   Obj obj_;
 };
 

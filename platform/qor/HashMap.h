@@ -27,6 +27,10 @@
 //   entry after the remembered (hash, key), so an iterator survives the deletion of its own
 //   entry and any insertion or deletion elsewhere, without visiting an entry twice.
 //   An iterator that outlives its map keeps its entry and ends at its next step.
+// - A const map hands out const entries: `find`, `begin`, `iteratorAt` and `forEach` of a const
+//   map give `Entry const`; a mutable `Iterator` converts to a `ConstIterator`, not back.
+//   `find` also takes a probe of another class that hashes and compares as the keys do
+//   (`LookupKeyFor`: a String8 for a Name key, a name for interface identifiers).
 // - The cache hints (`prefetch`, `forEachWithHash`, `Iterator::prefetchAhead`) change nothing
 //   and are safe on any map: they are for walks that look entries up in other maps by the hash
 //   of the entry they stand on, where each look-up would otherwise wait for memory in turn.
@@ -48,7 +52,17 @@ namespace Qor {
 
 // The bit-reversed hash of a key: the key's own `reversedHashOf(key)` when it has one (a string
 // keeps it with its text, so look-ups reverse nothing), else the reversal of `hashOf(key)`.
+// Both are found by argument-dependent look-up only: the deleted declarations hide whatever
+// else is in scope, so that what a key hashes with does not depend on the headers before this
+// one, and a probe never reaches a hash through a conversion.
 namespace detail {
+void reversedHashOf() = delete;
+void hashOf() = delete;
+template <class P>
+concept HasOwnHash = requires(P const& p) {
+  reversedHashOf(p);
+}
+|| requires(P const& p) { hashOf(p); };
 template <class K>
 auto reversedHash(K const& key, int) -> decltype(reversedHashOf(key)) {
   return reversedHashOf(key);
@@ -62,6 +76,16 @@ template <class K>
 std::uint32_t reversedHash(K const& key) {
   return detail::reversedHash(key, 0);
 }
+
+// A probe that a map keyed by K can be searched with instead of a K: a class other than K
+// with a hash of its own (found by argument-dependent look-up, as K's is) that compares with
+// the keys as a K would (`k == probe`, `probe < k`).
+template <class P, class K>
+concept LookupKeyFor = std::is_class_v<P> && !std::is_same_v<P, K> && detail::HasOwnHash<P> &&
+                       requires(P const& p, K const& k) {
+  { k == p } -> std::convertible_to<bool>;
+  { p < k } -> std::convertible_to<bool>;
+};
 
 // The intrusive part of a map entry: its chain link and its cached bit-reversed hash.
 class HashMapLink {
@@ -88,7 +112,11 @@ class HashMap {
 
  public:
   using EntryType = Entry;
-  class Iterator;
+  class IteratorBase;
+  template <bool kConst>
+  class BasicIterator;
+  using Iterator = BasicIterator<false>;
+  using ConstIterator = BasicIterator<true>;
 
   HashMap() = default;
   HashMap(HashMap const&) = delete;
@@ -96,30 +124,27 @@ class HashMap {
   ~HashMap() {
     clear();
     // Iterators still around keep their entries and end at their next step.
-    while (Iterator* it = iterators_) it->detach();
+    while (IteratorBase* it = iterators_) it->detach();
   }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   std::uint64_t version() const { return version_; }
 
-  Entry* find(Key const& key) const { return findHashed(key, reversedHash(key)); }
-  // The same with a key of one of Key's bases (a String8 for a Name key), compared as that
-  // base: no Key is built for the look-up.
-  template <class Base,
-            std::enable_if_t<std::is_base_of_v<Base, Key> && !std::is_same_v<Base, Key>, int> = 0>
-  Entry* find(Base const& key) const {
-    return findHashed(key, reversedHash(key));
+  // The entry with `key`, or null; const on a const map.
+  Entry* find(Key const& key) { return findHashed(key, reversedHash(key)); }
+  Entry const* find(Key const& key) const { return findHashed(key, reversedHash(key)); }
+  // The same with a probe of another class type that hashes and compares as the keys do (a
+  // String8 for a Name key, a name for interface identifiers): no Key is built for the
+  // look-up.
+  template <LookupKeyFor<Key> Probe>
+  Entry* find(Probe const& probe) {
+    return findHashed(probe, reversedHash(probe));
   }
-
-  // The same with a probe of another type that hashes and compares as the keys do (a name for
-  // interface identifiers): no Key is built for the look-up.
-  template <class Probe>
-  requires(!std::is_base_of_v<Probe, Key>) && requires(Probe const& p, Key const& k) {
-    { k == p } -> std::convertible_to<bool>;
-    { p < k } -> std::convertible_to<bool>;
+  template <LookupKeyFor<Key> Probe>
+  Entry const* find(Probe const& probe) const {
+    return findHashed(probe, reversedHash(probe));
   }
-  Entry* findBy(Probe const& probe) const { return findHashed(probe, reversedHash(probe)); }
 
   // Asks the cache for the first entry of the chain that a look-up of a key with bit-reversed
   // hash `rh` searches.
@@ -182,7 +207,7 @@ class HashMap {
 
   void clear() {
     if (size_ == 0) return;
-    for (Iterator* it = iterators_; it; it = it->nextIterator_) it->pin();
+    for (IteratorBase* it = iterators_; it; it = it->nextIterator_) it->pin();
     for (auto& word : occupied_) word = 0;
     for (auto& head : buckets_) {
       while (head) {
@@ -198,65 +223,36 @@ class HashMap {
   // Calls `fn(entry)` for every entry in iteration order, without the bookkeeping that lets an
   // iterator survive changes: for read-only walks, where `fn` neither inserts nor erases.
   template <class Fn>
+  void forEach(Fn&& fn) {
+    std::as_const(*this).forEach([&](Entry const& e) { fn(const_cast<Entry&>(e)); });
+  }
+  template <class Fn>
   void forEach(Fn&& fn) const {
     [[maybe_unused]] std::uint64_t const version = version_;
     for (std::size_t w = 0; w < occupied_.size(); ++w) {
       for (std::uint64_t bits = occupied_[w]; bits; bits &= bits - 1) {
-        for (HashMapLink* l = buckets_[(w << 6) | std::countr_zero(bits)]; l; l = l->next_) {
-          fn(*static_cast<Entry*>(l));
+        for (HashMapLink const* l = buckets_[(w << 6) | std::countr_zero(bits)]; l; l = l->next_) {
+          fn(*static_cast<Entry const*>(l));
           assert(version_ == version && "Qor::HashMap::forEach: the map changed during the walk");
         }
       }
     }
   }
 
-  Iterator begin() const {
-    Place at;
-    HashMapLink* first = headFrom(0, at);
-    return first ? Iterator(this, first, at) : Iterator();
-  }
+  Iterator begin() { return beginAs<Iterator>(); }
+  ConstIterator begin() const { return beginAs<ConstIterator>(); }
   // An iterator at the entry with `key`, or at none.
-  Iterator iteratorAt(Key const& key) const {
-    std::uint32_t const rh = reversedHash(key);
-    Entry* e = findHashed(key, rh);
-    return e ? Iterator(this, e, placeOf(index(rh))) : Iterator();
-  }
+  Iterator iteratorAt(Key const& key) { return iteratorAs<Iterator>(key); }
+  ConstIterator iteratorAt(Key const& key) const { return iteratorAs<ConstIterator>(key); }
   struct End {};
   End end() const { return {}; }
 
   // Stands on one entry. While the entry is in the map the map keeps it alive; when the map lets
   // go of it (erase, replacement, delete-all) the iterator takes a reference of its own, so the
-  // common walk over an unchanged map costs no reference counting.
-  class Iterator {
+  // common walk over an unchanged map costs no reference counting. The walk and its bookkeeping
+  // live here, once; BasicIterator hands out the entry as const or not.
+  class IteratorBase {
    public:
-    Iterator() = default;
-    Iterator(Iterator const& o)
-        : map_(o.map_),
-          entry_(o.entry_),
-          version_(o.version_),
-          place_(o.place_),
-          strong_(o.strong_) {
-      if (strong_) entry_->newRef();
-      attach();
-    }
-    Iterator& operator=(Iterator const& o) {
-      if (this == &o) return *this;
-      if (o.strong_) o.entry_->newRef();  // first, in case o stands on our entry
-      reset();
-      map_ = o.map_;
-      entry_ = o.entry_;
-      version_ = o.version_;
-      place_ = o.place_;
-      strong_ = o.strong_;
-      attach();
-      return *this;
-    }
-    ~Iterator() { reset(); }
-
-    Entry* ptr() const { return entry_; }
-    Entry* operator->() const { return entry_; }
-    Entry& operator*() const { return *entry_; }
-    Ptr<Entry> entry() const { return entry_; }
     explicit operator bool() const { return entry_ != nullptr; }
     bool operator!=(End) const { return entry_ != nullptr; }
 
@@ -268,9 +264,34 @@ class HashMap {
                              buckets);
     }
 
-    Iterator& operator++() {
+   protected:
+    IteratorBase() = default;
+    IteratorBase(IteratorBase const& o)
+        : entry_(o.entry_),
+          map_(o.map_),
+          version_(o.version_),
+          place_(o.place_),
+          strong_(o.strong_) {
+      if (strong_) entry_->newRef();
+      attach();
+    }
+    IteratorBase& operator=(IteratorBase const& o) {
+      if (this == &o) return *this;
+      if (o.strong_) o.entry_->newRef();  // first, in case o stands on our entry
+      reset();
+      map_ = o.map_;
+      entry_ = o.entry_;
+      version_ = o.version_;
+      place_ = o.place_;
+      strong_ = o.strong_;
+      attach();
+      return *this;
+    }
+    ~IteratorBase() { reset(); }
+
+    void step() {
       Entry* const cur = entry_;
-      if (!cur) return *this;
+      if (!cur) return;
       HashMap const* const m = map_;
       HashMapLink* next = nullptr;
       if (!m) {
@@ -297,15 +318,17 @@ class HashMap {
       if (strong_) [[unlikely]]
         release(cur);
       if (!next) detach();
-      return *this;
+    }
+
+    Entry* entry_ = nullptr;
+
+    IteratorBase(HashMap const* map, HashMapLink* at, Place place)
+        : entry_(static_cast<Entry*>(at)), map_(map), version_(map->version_), place_(place) {
+      attach();
     }
 
    private:
     friend class HashMap;
-    Iterator(HashMap const* map, HashMapLink* at, Place place)
-        : map_(map), entry_(static_cast<Entry*>(at)), version_(map->version_), place_(place) {
-      attach();
-    }
     // Registers with the map so that the map can pin the entry before releasing it.
     void attach() {
       if (!map_) return;
@@ -346,15 +369,56 @@ class HashMap {
     }
 
     HashMap const* map_ = nullptr;  // null once ended or once the map is gone
-    Entry* entry_ = nullptr;
     std::uint64_t version_ = 0;
     Place place_;          // where entry_'s bucket is, as of version_
     bool strong_ = false;  // whether this iterator holds a reference to entry_
-    Iterator* prevIterator_ = nullptr;
-    Iterator* nextIterator_ = nullptr;
+    IteratorBase* prevIterator_ = nullptr;
+    IteratorBase* nextIterator_ = nullptr;
+  };
+
+  // An iterator of a map (kConst false) or of a const map, whose entries are const. A mutable
+  // iterator converts to a const one, not the reverse.
+  template <bool kConst>
+  class BasicIterator : public IteratorBase {
+    using E = std::conditional_t<kConst, Entry const, Entry>;
+
+   public:
+    BasicIterator() = default;
+    BasicIterator(BasicIterator const&) = default;
+    BasicIterator& operator=(BasicIterator const&) = default;
+    template <bool kOther>
+    requires(kConst && !kOther) BasicIterator(BasicIterator<kOther> const& o) : IteratorBase(o) {}
+
+    E* ptr() const { return this->entry_; }
+    E* operator->() const { return this->entry_; }
+    E& operator*() const { return *this->entry_; }
+    Ptr<E> entry() const { return this->entry_; }
+
+    BasicIterator& operator++() {
+      this->step();
+      return *this;
+    }
+
+   private:
+    friend class HashMap;
+    BasicIterator(HashMap const* map, HashMapLink* at, Place place)
+        : IteratorBase(map, at, place) {}
   };
 
  private:
+  template <class It>
+  It beginAs() const {
+    Place at;
+    HashMapLink* first = headFrom(0, at);
+    return first ? It(this, first, at) : It();
+  }
+  template <class It>
+  It iteratorAs(Key const& key) const {
+    std::uint32_t const rh = reversedHash(key);
+    Entry* e = findHashed(key, rh);
+    return e ? It(this, e, placeOf(index(rh))) : It();
+  }
+
   static decltype(auto) keyOf(HashMapLink const* l) {
     return static_cast<Entry const*>(l)->fwkKey();
   }
@@ -371,7 +435,7 @@ class HashMap {
 
   // Iterators standing on `l` take their own reference before the map drops its one.
   void pin(HashMapLink* l) const {
-    for (Iterator* it = iterators_; it; it = it->nextIterator_)
+    for (IteratorBase* it = iterators_; it; it = it->nextIterator_)
       if (it->entry_ == static_cast<Entry*>(l)) it->pin();
   }
 
@@ -461,7 +525,9 @@ class HashMap {
   unsigned shift_ = 32;
   std::size_t size_ = 0;
   std::uint64_t version_ = 0;
-  mutable Iterator* iterators_ = nullptr;  // the live iterators standing on entries
+  // The live iterators standing on entries: bookkeeping of the walks, not the map's value, so
+  // a const map's iterators register too.
+  mutable IteratorBase* iterators_ = nullptr;
 };
 
 }  // namespace Qor

@@ -1,11 +1,12 @@
 #include "platform/qor/Notifier.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace Qor {
 
 NotifieeBase::~NotifieeBase() {
-  if (attached_ && notifier_) notifier_->detach(this);
+  if (attached_ && notifier_) registryOf().detach(this);
   strongIs(false);
 }
 
@@ -38,14 +39,14 @@ void NotifieeBase::notifierSet(Notifier const* n, bool strong) {
   Notifier const* const old = notifier_;
   bool const heldOld = strong_;
   if (attached_) {
-    notifier_->detach(this);
+    registryOf().detach(this);
     attached_ = false;
   }
   strong_ = false;
   notifier_ = n;
   strongIs(strong && n);
   if (registered_ && notifier_) {
-    notifier_->attach(this);
+    registryOf().attach(this);
     attached_ = true;
   }
   if (heldOld) old->deleteRef();
@@ -54,10 +55,10 @@ void NotifieeBase::notifierSet(Notifier const* n, bool strong) {
 void NotifieeBase::isRegisteredNotifieeIs(bool b) {
   registered_ = b;
   if (b && notifier_ && !attached_) {
-    notifier_->attach(this);
+    registryOf().attach(this);
     attached_ = true;
   } else if (!b && attached_) {
-    notifier_->detach(this);
+    registryOf().detach(this);
     attached_ = false;
   }
 }
@@ -74,12 +75,12 @@ Notifier::~Notifier() {
 }
 
 std::size_t Notifier::notifieeCount() const {
-  NotifieeBase** const e = entries();
+  NotifieeBase* const* const e = entries();
   return static_cast<std::size_t>(
       std::count_if(e, e + size_, [](auto* n) { return n != nullptr; }));
 }
 
-void Notifier::attach(NotifieeBase* n) const {
+void Notifier::attach(NotifieeBase* n) {
   std::uint32_t const cap = capShift_ ? std::uint32_t{1} << capShift_ : 1;
   if (size_ == cap) {
     std::uint8_t const shift = capShift_ ? capShift_ + 1 : 2;
@@ -92,7 +93,7 @@ void Notifier::attach(NotifieeBase* n) const {
   entries()[size_++] = n;
 }
 
-void Notifier::detach(NotifieeBase* n) const {
+void Notifier::detach(NotifieeBase* n) {
   NotifieeBase** const e = entries();
   NotifieeBase** const it = std::find(e, e + size_, n);
   if (it == e + size_) return;
@@ -105,7 +106,16 @@ void Notifier::detach(NotifieeBase* n) const {
   }
 }
 
-void Notifier::compact() const {
+#ifndef NDEBUG
+void Notifier::checkOwnerThread() {
+  std::thread::id const self = std::this_thread::get_id();
+  if (owner_ == std::thread::id()) owner_ = self;
+  assert(owner_ == self &&
+         "Qor::Notifier: notification on a thread other than the one that owns the notifier");
+}
+#endif
+
+void Notifier::compact() {
   NotifieeBase** const e = entries();
   size_ = static_cast<std::uint32_t>(std::remove(e, e + size_, nullptr) - e);
   holes_ = false;

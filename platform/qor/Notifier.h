@@ -25,6 +25,8 @@
 // - A handler that throws does not stop the delivery: the change is already complete when
 //   notifiees are called, every remaining notifiee is still called, and the first exception
 //   is rethrown from the mutator once delivery has finished.
+// - Notification is single-threaded: a notifier delivers on the thread of its first delivery
+//   (the activity thread that owns it) and on no other; a debug build checks it.
 // - Dispatch by attribute identifier (`onAttribute(id)`) calls the matching `on<Attr>()`;
 //   kAllAttributes (-1) and kAllAttributesImmediate (-2) call every handler in declaration order,
 //   a keyed collection's through its `on<Attr>qorImmediate()`.
@@ -32,6 +34,9 @@
 
 #include <cstdint>
 #include <exception>
+#ifndef NDEBUG
+#include <thread>
+#endif
 
 #include "platform/qor/Export.h"
 #include "platform/qor/Ptr.h"
@@ -114,6 +119,9 @@ class QOR_EXPORT NotifieeBase : public PtrInterface {
   friend class Notifier;
   // Takes or drops the reference that keeps notifier_ alive.
   void strongIs(bool strong);
+  // The registry of the notifier this notifiee binds to, which it changes by registering even
+  // when it may only read the notifier.
+  Notifier& registryOf() const { return const_cast<Notifier&>(*notifier_); }
   Notifier const* notifier_ = nullptr;
 };
 
@@ -127,11 +135,13 @@ class Notifier : public PtrInterface {
 
   std::size_t notifieeCount() const;
 
-  // Calls `fn(args...)` on every registered, active notifiee of class level N.
+  // Calls `fn(args...)` on every registered, active notifiee of class level N. Only a mutable
+  // notifier notifies: delivery follows a change.
   template <class N, class... P, class... A>
-  void qorNotify(void (N::*fn)(P...), A const&... args) const {
+  void qorNotify(void (N::*fn)(P...), A const&... args) {
     if (size_ == 0) return;
-    Ptr<Notifier const> keep(this);  // a handler may drop the last outside reference
+    checkOwnerThread();
+    Ptr<Notifier> keep(this);  // a handler may drop the last outside reference
     ++delivering_;
     std::exception_ptr failure;
     std::uint32_t const n = size_;
@@ -155,22 +165,32 @@ class Notifier : public PtrInterface {
 
  private:
   friend class NotifieeBase;
-  void attach(NotifieeBase* n) const;
-  void detach(NotifieeBase* n) const;
-  void compact() const;
-  NotifieeBase** entries() const { return capShift_ ? many_ : &one_; }
+  // The registry is the object's, not its value's: a notifiee binds to a notifier it may only
+  // read, so registration goes through NotifieeBase::registryOf, the one place that sheds the
+  // const of its notifier.
+  void attach(NotifieeBase* n);
+  void detach(NotifieeBase* n);
+  void compact();
+  NotifieeBase** entries() { return capShift_ ? many_ : &one_; }
+  NotifieeBase* const* entries() const { return capShift_ ? many_ : &one_; }
+#ifndef NDEBUG
+  void checkOwnerThread();
+  std::thread::id owner_;  // the thread of the first delivery
+#else
+  void checkOwnerThread() {}
+#endif
 
   // The registry in order of registration. Most notifiers have a single notifiee, held in
   // place; more go to an array of 1 << capShift_ entries. The two bytes come first, to fill
   // the tail of PtrInterface, and the object ends with two bytes free for a derived class.
-  mutable std::uint8_t capShift_ = 0;
-  mutable bool holes_ = false;
+  std::uint8_t capShift_ = 0;
+  bool holes_ = false;
   union {
-    mutable NotifieeBase* one_ = nullptr;
-    mutable NotifieeBase** many_;
+    NotifieeBase* one_ = nullptr;
+    NotifieeBase** many_;
   };
-  mutable std::uint32_t size_ = 0;
-  mutable std::uint16_t delivering_ = 0;  // depth of nested deliveries
+  std::uint32_t size_ = 0;
+  std::uint16_t delivering_ = 0;  // depth of nested deliveries
 };
 
 }  // namespace Qor

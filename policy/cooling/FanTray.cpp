@@ -55,7 +55,7 @@ Qor::Ptr<FanStatus const> FanTray::fanStatusDel(Qor::Name const& name) {
   return e ? e->value() : nullptr;
 }
 
-Qor::Ptr<FanStatus const> FanTray::fanStatusDel(FanStatusMap::Iterator const& it) {
+Qor::Ptr<FanStatus const> FanTray::fanStatusDel(FanStatusMap::ConstIterator const& it) {
   return it ? fanStatusDel(it->fwkKey()) : nullptr;
 }
 
@@ -83,7 +83,10 @@ Qor::Ptr<FanTray> FanTrayDir::newFanTray(Qor::Name const& name) {
   return tray;
 }
 
-Qor::Ptr<FanTray> FanTrayDir::fanTray(Qor::Name const& name) const { return fanTray_.find(name); }
+Qor::Ptr<FanTray> FanTrayDir::fanTray(Qor::Name const& name) const {
+  // A tray is the directory's child, not part of its value: a const directory hands it out.
+  return const_cast<FanTray*>(fanTray_.find(name));
+}
 
 Qor::Ptr<FanTray> FanTrayDir::fanTrayDel(Qor::Name const& name) {
   Qor::Ptr<FanTray> tray = fanTray_.erase(name);
@@ -91,7 +94,7 @@ Qor::Ptr<FanTray> FanTrayDir::fanTrayDel(Qor::Name const& name) {
   return tray;
 }
 
-Qor::Ptr<FanTray> FanTrayDir::fanTrayDel(FanTrayMap::Iterator const& it) {
+Qor::Ptr<FanTray> FanTrayDir::fanTrayDel(FanTrayMap::ConstIterator const& it) {
   return it ? fanTrayDel(it->fwkKey()) : nullptr;
 }
 

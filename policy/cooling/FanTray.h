@@ -43,7 +43,8 @@ class FanTray : public Qor::Entity, public Qor::HashMapLink {
   Qor::Ptr<Environment::Cooling::FanStatus const> newFanStatus(
       Qor::Ptr<Environment::Cooling::FanStatus const> const& fan);
   Qor::Ptr<Environment::Cooling::FanStatus const> fanStatusDel(Qor::Name const& name);
-  Qor::Ptr<Environment::Cooling::FanStatus const> fanStatusDel(FanStatusMap::Iterator const& it);
+  Qor::Ptr<Environment::Cooling::FanStatus const> fanStatusDel(
+      FanStatusMap::ConstIterator const& it);
   void fanStatusDelAll();
   void fanStatusNotify(Qor::Name const&) {}
 
@@ -74,7 +75,7 @@ class FanTrayDir : public Qor::Entity {
   Qor::Ptr<FanTray> fanTray(Qor::Name const& name) const;
   FanTrayMap const& fanTrayMap() const { return fanTray_; }
   Qor::Ptr<FanTray> fanTrayDel(Qor::Name const& name);
-  Qor::Ptr<FanTray> fanTrayDel(FanTrayMap::Iterator const& it);
+  Qor::Ptr<FanTray> fanTrayDel(FanTrayMap::ConstIterator const& it);
   void fanTrayDelAll();
   void fanTrayNotify(Qor::Name const&) {}
 

@@ -29,10 +29,9 @@ void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led) {
     auto const* statuses = sm.reactorOfPortStatusDir();
     // Read in place, without taking references: nothing runs before the view is complete, and
     // an object's count sits apart from what is read, so a reference would cost a cache line.
-    auto const* config =
-        configs ? valueOf(configs->watched()->intfConfigMap().findBy(led)) : nullptr;
+    auto const* config = configs ? valueOf(configs->watched()->intfConfigMap().find(led)) : nullptr;
     auto const* status =
-        config && statuses ? valueOf(statuses->watched()->intfStatusMap().findBy(led)) : nullptr;
+        config && statuses ? valueOf(statuses->watched()->intfStatusMap().find(led)) : nullptr;
     view.hasConfig = config != nullptr;
     view.hasStatus = status != nullptr;
     if (config) view.enabled = config->enabled();

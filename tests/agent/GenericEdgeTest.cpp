@@ -56,7 +56,7 @@ std::string state(Wired const& w) {
   if (auto dir = w.agent->fanTrayDir()) {
     all(FanTrayDir::_fwkType()->genericIf_(dir, true));
     for (auto it = dir->fanTrayMap().begin(); it; ++it)
-      all(FanTray::_fwkType()->genericIf_(Ptr<FanTray>(&*it), true));
+      all(FanTray::_fwkType()->genericIf_(dir->fanTray(it->fwkKey()), true));
   }
   for (auto const* led : {"Fan1", "Status1", "Ethernet1"})
     os << led << '=' << w.c.entryName(led) << ' ';

@@ -1,11 +1,51 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "platform/qor/Entity.h"
 #include "platform/qor/HashMap.h"
 
 namespace {
+
+using NameSlot = Qor::Slot<Qor::Name, int>;
+using NameMap = Qor::HashMap<NameSlot, Qor::Name>;
+
+// A const map hands out const entries, by look-up and by iterator; a mutable iterator becomes a
+// const one, never the reverse. A probe is a class with a hash of its own that compares with
+// the keys: a base of the key or a name for identifiers, not a text that would convert.
+template <class M, class K>
+using FoundBy = decltype(std::declval<M>().find(std::declval<K const&>()));
+static_assert(std::is_same_v<FoundBy<NameMap&, Qor::Name>, NameSlot*>);
+static_assert(std::is_same_v<FoundBy<NameMap const&, Qor::Name>, NameSlot const*>);
+static_assert(std::is_same_v<FoundBy<NameMap const&, Qor::String8>, NameSlot const*>);
+static_assert(std::is_same_v<decltype(*std::declval<NameMap const&>().begin()), NameSlot const&>);
+static_assert(std::is_same_v<decltype(*std::declval<NameMap&>().begin()), NameSlot&>);
+static_assert(std::is_same_v<decltype(std::declval<NameMap const&>().iteratorAt(Qor::Name())),
+                             NameMap::ConstIterator>);
+static_assert(std::is_convertible_v<NameMap::Iterator, NameMap::ConstIterator>);
+static_assert(!std::is_convertible_v<NameMap::ConstIterator, NameMap::Iterator>);
+static_assert(Qor::LookupKeyFor<Qor::String8, Qor::Name>);
+static_assert(!Qor::LookupKeyFor<Qor::Name, Qor::Name>);
+static_assert(!Qor::LookupKeyFor<char const*, Qor::Name>);
+static_assert(!Qor::LookupKeyFor<std::string, Qor::Name>);
+
+// A walk of a const map sees const entries, and the same entries in the same order as the
+// iterator of the mutable map.
+TEST(HashMapBaseKey, ConstWalksSeeConstEntriesInIterationOrder) {
+  NameMap map;
+  for (int i = 0; i < 100; ++i) map.insert(new NameSlot(Qor::Name("Fan" + std::to_string(i)), i));
+  std::vector<NameSlot const*> walked, iterated;
+  std::as_const(map).forEach([&](auto& e) {
+    static_assert(std::is_const_v<std::remove_reference_t<decltype(e)>>);
+    walked.push_back(&e);
+  });
+  for (NameMap::ConstIterator it = map.begin(); it; ++it) iterated.push_back(it.ptr());
+  EXPECT_EQ(walked, iterated);
+  EXPECT_EQ(walked.size(), 100u);
+}
 
 // A map keyed by Name is looked up with a String8 as it is, and finds what the Name finds.
 TEST(HashMapBaseKey, StringFindsWhatTheNameFinds) {
@@ -43,8 +83,9 @@ class Id {
   Qor::String8 name_;
 };
 std::uint32_t reversedHashOf(Id const& id) { return id.stringValue().reversedHash(); }
+static_assert(Qor::LookupKeyFor<Qor::String8, Id>);
 
-// A map keyed by identifiers is searched by name with findBy, and finds what the identifier of
+// A map keyed by identifiers is searched by name with find, and finds what the identifier of
 // that name finds: short names, names kept on the heap, and absent ones.
 TEST(HashMapBaseKey, NameFindsWhatTheIdentifierFinds) {
   using Slot = Qor::Slot<Id, int>;
@@ -57,14 +98,14 @@ TEST(HashMapBaseKey, NameFindsWhatTheIdentifierFinds) {
     Qor::String8 const name(nameOf(i));
     SCOPED_TRACE(nameOf(i));
     Slot* byId = map.find(Id(name));
-    Slot* byName = map.findBy(name);
+    Slot* byName = map.find(name);
     EXPECT_EQ(byName, byId);
     EXPECT_EQ(byName != nullptr, i < 300);
     if (byName) {
       EXPECT_EQ(byName->value(), i);
     }
   }
-  EXPECT_EQ(map.findBy(Qor::String8("")), nullptr);
+  EXPECT_EQ(map.find(Qor::String8("")), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/qor/Declare.h"
@@ -419,5 +420,20 @@ TEST(Notification, NotifieeWithItsOwnCopyOfTheTags) {
   g->partIs(new Qor::Entity("p"));
   EXPECT_EQ(log, (Log{"r:level=1", "r:part p"}));
 }
+
+#ifndef NDEBUG
+// A notifier delivers on the thread of its first delivery, the one that owns it; a change made
+// on another thread stops a debug build before any notifiee hears it.
+TEST(NotificationDeathTest, DeliveryOnAnotherThreadStopsADebugBuild) {
+  Log log;
+  Ptr<Gadget> g = new Gadget("g");
+  auto r = registered<BaseRecorder>("r", &log, g);
+  g->levelIs(1);
+  EXPECT_DEATH(std::thread([&] { g->levelIs(2); }).join(),
+               "notification on a thread other than the one that owns the notifier");
+  g->levelIs(3);
+  EXPECT_EQ(log, (Log{"r:level=1", "r:level=3"}));
+}
+#endif
 
 }  // namespace

@@ -539,7 +539,7 @@ TEST(CardSummary, RandomEventsMatchAFoldOverThePlatform) {
     // The first reactor of the collection for which `pred` holds, or null.
     auto firstReactor = [&](auto pred) -> PolicyStateMachine::QorCardStatus* {
       for (auto it = c.sm->cardStatusReactors().map().begin(); it; ++it)
-        if (pred(*it.ptr())) return it.ptr();
+        if (pred(*it)) return c.sm->cardStatusReactors().find(it->fwkKey());
       return nullptr;
     };
 
