@@ -23,7 +23,9 @@
 //   V(name, Cap, Key, Value, id)             a keyed collection of values: name(key) -> Value
 //                                            const* (null when absent), nameIs(key, v),
 //                                            nameDel(key) -> bool, nameDelAll(), nameMap();
-//                                            handlers as for R
+//                                            handlers as for R; nameEntry(key) and
+//                                            nameIs(entry, v) write through an entry
+//                                            found once
 //
 // Notification happens only on a real change: a value that differs, a reference to another
 // object, an entry inserted, deleted or changed; nameDelAll() notifies onCapqorImmediate() once.
@@ -80,34 +82,46 @@
     this->qorNotify(&NotifieeConst::on##Cap##qorImmediate);                   \
   }
 
-#define QOR_D_ACC_V(name, Cap, K, T, id)                                      \
-  static constexpr ::Qor::AttributeId name##AttrId = id;                      \
-  using Cap##Map = ::Qor::HashMap<::Qor::Slot<K, T>, K>;                      \
-  T const* name(K const& key) const {                                         \
-    auto* s = name##_.find(key);                                              \
-    return s ? &s->value() : nullptr;                                         \
-  }                                                                           \
-  bool name##Has(K const& key) const { return name##_.find(key) != nullptr; } \
-  Cap##Map const& name##Map() const { return name##_; }                       \
-  std::size_t name##Count() const { return name##_.size(); }                  \
-  void name##Is(K const& key, T const& v) {                                   \
-    if (auto* s = name##_.find(key)) {                                        \
-      if (s->value() == v) return;                                            \
-      s->valueIs(v);                                                          \
-    } else {                                                                  \
-      name##_.insert(new ::Qor::Slot<K, T>(key, v));                          \
-    }                                                                         \
-    this->qorNotify(&NotifieeConst::on##Cap, key);                            \
-  }                                                                           \
-  bool name##Del(K const& key) {                                              \
-    if (!name##_.erase(key)) return false;                                    \
-    this->qorNotify(&NotifieeConst::on##Cap, key);                            \
-    return true;                                                              \
-  }                                                                           \
-  void name##DelAll() {                                                       \
-    if (name##_.empty()) return;                                              \
-    name##_.clear();                                                          \
-    this->qorNotify(&NotifieeConst::on##Cap##qorImmediate);                   \
+#define QOR_D_ACC_V(name, Cap, K, T, id)                                                   \
+  static constexpr ::Qor::AttributeId name##AttrId = id;                                   \
+  using Cap##Map = ::Qor::HashMap<::Qor::Slot<K, T>, K>;                                   \
+  T const* name(K const& key) const {                                                      \
+    auto* s = name##_.find(key);                                                           \
+    return s ? &s->value() : nullptr;                                                      \
+  }                                                                                        \
+  bool name##Has(K const& key) const { return name##_.find(key) != nullptr; }              \
+  Cap##Map const& name##Map() const { return name##_; }                                    \
+  std::size_t name##Count() const { return name##_.size(); }                               \
+  void name##Is(K const& key, T const& v) {                                                \
+    if (auto* s = name##_.find(key)) {                                                     \
+      if (s->value() == v) return;                                                         \
+      s->valueIs(v);                                                                       \
+    } else {                                                                               \
+      name##_.insert(new ::Qor::Slot<K, T>(key, v));                                       \
+    }                                                                                      \
+    this->qorNotify(&NotifieeConst::on##Cap, key);                                         \
+  }                                                                                        \
+  /* The entry under `key`, or null: a write through it (nameIs(entry, v))                 \
+     looks nothing up again. */                                                            \
+  Cap##Map::EntryType const* name##Entry(K const& key) const { return name##_.find(key); } \
+  /* `at` must be an entry of this collection (from nameEntry), still in it. */            \
+  void name##Is(Cap##Map::EntryType const& at, T const& v) {                               \
+    assert(name##_.find(at.fwkKey()) == &at && "nameIs: not an entry here");               \
+    if (at.value() == v) return;                                                           \
+    /* The entry is this object's own; only the look-up handed it out const. */            \
+    const_cast<Cap##Map::EntryType&>(at).valueIs(v);                                       \
+    K const key = at.fwkKey(); /* a notifiee may erase the entry */                        \
+    this->qorNotify(&NotifieeConst::on##Cap, key);                                         \
+  }                                                                                        \
+  bool name##Del(K const& key) {                                                           \
+    if (!name##_.erase(key)) return false;                                                 \
+    this->qorNotify(&NotifieeConst::on##Cap, key);                                         \
+    return true;                                                                           \
+  }                                                                                        \
+  void name##DelAll() {                                                                    \
+    if (name##_.empty()) return;                                                           \
+    name##_.clear();                                                                       \
+    this->qorNotify(&NotifieeConst::on##Cap##qorImmediate);                                \
   }
 
 // --- notifiee handlers ------------------------------------------------------------------------

@@ -10,13 +10,14 @@ namespace Lumivar {
 void PolicyStateMachine::handleCardLed(Qor::Name const& led) {
   LUMIVAR_TRACE(9, "handleCardLed " << led);
   Led::Set* set = ledSet_.ptr();
-  if (!set || !set->ledHas(led)) return;
+  auto const* entry = set ? set->ledEntry(led) : nullptr;
+  if (!entry) return;
   Hardware::Card::Status const* cards = cardStatusDir_.notifierPtr();
   if (!cards) return;
   auto const* slot = cards->cardStatusMap().find(led);
   Led::LightSetting const* setting =
       slot && slot->value() ? cardLight(slot->value()->state()) : &offLight;
-  if (setting) set->ledIs(led, *setting);
+  if (setting) set->ledIs(*entry, *setting);
 }
 
 void PolicyStateMachine::handleCardStatus(Qor::Name const& led) {

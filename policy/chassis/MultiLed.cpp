@@ -28,9 +28,10 @@ bool hearsFirst(R const& r, PolicyStateMachine const* owner) {
 
 // Copies the wrapper's setting into an aggregate LED that has an entry.
 void show(Led::Set* set, Qor::Name const& led, Led::LightSettingWrapper const* wrapper) {
-  if (!set || !wrapper || !set->ledHas(led)) return;
+  auto const* entry = set && wrapper ? set->ledEntry(led) : nullptr;
+  if (!entry) return;
   Led::LightSetting const setting = wrapper->lightSetting();
-  set->ledIs(led, setting);
+  set->ledIs(*entry, setting);
 }
 
 }  // namespace

@@ -10,13 +10,14 @@ namespace Lumivar {
 void PolicyStateMachine::handlePowerLed(Qor::Name const& led) {
   LUMIVAR_TRACE(9, "handlePowerLed " << led);
   Led::Set* set = ledSet_.ptr();
-  if (!set || !set->ledHas(led)) return;
+  auto const* entry = set ? set->ledEntry(led) : nullptr;
+  if (!entry) return;
   Environment::Power::Status const* supplies = powerStatusDir_.notifierPtr();
   if (!supplies) return;
   auto const* slot = supplies->powerSupplyMap().find(led);
   Led::LightSetting const* setting =
       slot && slot->value() ? powerLight(slot->value()->state()) : &offLight;
-  if (setting) set->ledIs(led, *setting);
+  if (setting) set->ledIs(*entry, *setting);
 }
 
 void PolicyStateMachine::handlePowerSupply(Qor::Name const& led) {

@@ -32,8 +32,8 @@ void darken(Led::LightSettingWrapper* wrapper) {
 // Writes the class's current setting into an LED that has an entry; nothing before the first
 // computation chose one.
 void showCurrent(Led::Set* set, Qor::Name const& led, Led::LightSetting const* current) {
-  if (!set || !current || !set->ledHas(led)) return;
-  set->ledIs(led, *current);
+  auto const* entry = set && current ? set->ledEntry(led) : nullptr;
+  if (entry) set->ledIs(*entry, *current);
 }
 
 }  // namespace

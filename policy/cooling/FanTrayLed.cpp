@@ -60,7 +60,8 @@ void PolicyStateMachine::handleFanStatus() {
 
 void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) {
   LUMIVAR_TRACE(9, "handleFanTrayLed " << led);
-  if (!ledSet_ || !ledSet_->ledHas(led)) return;
+  auto const* entry = ledSet_ ? ledSet_->ledEntry(led) : nullptr;
+  if (!entry) return;
   // A lookup only: an LED whose tray does not exist shows the verdict of an empty tray.
   // The statuses of a tray of usual size are gathered on the stack: an event allocates nothing.
   std::array<HwStatus, 16> few;
@@ -77,7 +78,7 @@ void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) {
     map.forEach([&](auto const& entry) { out[n++] = entry.value()->hwStatus(); });
     fans = std::span<HwStatus const>(out, n);
   }
-  ledSet_->ledIs(led, fanTrayLight(fans));
+  ledSet_->ledIs(*entry, fanTrayLight(fans));
 }
 
 void PolicyStateMachine::QorFanStatus::handleHwStatus() {

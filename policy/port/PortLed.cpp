@@ -19,7 +19,9 @@ auto const* valueOf(Entry const* entry) {
 void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led) {
   LUMIVAR_TRACE(9, "handlePortLed " << led);
   Led::Set* set = sm.ledSet().ptr();
-  if (!set || !set->ledHas(led)) return;
+  // Found once: the write goes through the entry (nothing runs between the two).
+  auto const* entry = set ? set->ledEntry(led) : nullptr;
+  if (!entry) return;
 
   PortView view;
   if (auto const* mode = sm.diagsMode(led)) view.diagsMode = *mode;
@@ -40,7 +42,7 @@ void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led) {
       view.linkDownDark = status->linkDownDark();
     }
   }
-  if (Led::LightSetting const* setting = portLight(view)) set->ledIs(led, *setting);
+  if (Led::LightSetting const* setting = portLight(view)) set->ledIs(*entry, *setting);
 }
 
 }  // namespace port
