@@ -2,7 +2,9 @@
 # lumivar-sim as a whole process: start-up on 2,400 and 16,384 LEDs, and the throughput of 100k
 # link events on the 2,400-LED chassis (events per second, start-up taken off).
 #
-#   bench/sim_bench.sh [build/release/tools/sim/lumivar-sim]      # RUNS=5 CPU=3 to change
+#   bench/sim_bench.sh [SIM [AGENT]]      # RUNS=5 EVENTS=100000 CPU=3 to change
+#
+# SIM defaults to build/release/tools/sim/lumivar-sim, AGENT to the library it loads by itself.
 #
 # The chassis are those of agent_bench (line cards of 144 ports, card, fabric, supervisor,
 # fan-tray, supply and chassis LEDs). Each figure is the median of RUNS runs, interleaved
@@ -12,6 +14,8 @@
 set -euo pipefail
 
 sim=${1:-build/release/tools/sim/lumivar-sim}
+agent=()
+[[ -n ${2:-} ]] && agent=(--agent "$2")
 runs=${RUNS:-5}
 events=${EVENTS:-100000}
 [[ -x $sim ]] || { echo "sim_bench: no simulator at $sim (build the release preset)" >&2; exit 2; }
@@ -74,7 +78,7 @@ fi
 seconds() {
   local t0 t1
   t0=$(date +%s%N)
-  "${pin[@]}" "$sim" "$1" >/dev/null
+  "${pin[@]}" "$sim" "${agent[@]}" "$1" >/dev/null
   t1=$(date +%s%N)
   echo $(((t1 - t0) / 1000))
 }
