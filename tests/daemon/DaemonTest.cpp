@@ -172,7 +172,11 @@ TEST_F(DaemonTest, StatusPrintsThePublishedStateAsATable) {
 }
 
 TEST_F(DaemonTest, WaitsForBothAgentSetsAndKeepsThemWhenTheirKeysGo) {
-  daemon.emplace(server, demo.daemonArgs);
+  // In a database of its own, to hear that one's notifications.
+  redis->command({"SELECT", "2"});
+  auto args = demo.daemonArgs;
+  args.insert(args.end(), {"--db", "2"});
+  daemon.emplace(server, args);
   auto reason = [&] { return hashOf(*redis, "LUMIVARD|status")["reason"]; };
   ASSERT_TRUE(
       waitFor([&] { return state() == "waiting"; }, "state=waiting", [&] { return log(); }));
@@ -199,6 +203,18 @@ TEST_F(DaemonTest, WaitsForBothAgentSetsAndKeepsThemWhenTheirKeysGo) {
   redis->command({"HSET", "LED_SET|system", "priority", "1"});
   ASSERT_TRUE(waitFor([&] { return status()["set"] == "system" && status()["priority"] == "1"; },
                       "the system set winning at priority 1", [&] { return describe(status()); }));
+}
+
+TEST_F(DaemonTest, AnAgentThatCannotStartEndsTheDaemonWithExit1) {
+  redis->command({"HSET", "LED_SET|system", "priority", "10"});
+  redis->command({"HSET", "LED_SET|beacon", "priority", "5"});
+  auto run = runLumivard(
+      server, {"--cell", "1", "--cell-type", "fixed", "--agent", server.dir() + "/libNone.so"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  auto status = hashOf(*redis, "LUMIVARD|status");
+  EXPECT_EQ(status["state"], "failed");
+  EXPECT_TRUE(status["reason"].starts_with("cannot load the agent library: ")) << status["reason"];
+  EXPECT_NE(run.output.find(status["reason"]), std::string::npos) << run.output;
 }
 
 TEST_F(DaemonTest, LoadsTheLedPluginsOfPluginsDirWithTheAgentsContext) {

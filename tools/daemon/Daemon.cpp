@@ -117,9 +117,10 @@ bool Daemon::connect() {
     }
     enableNotifications();
     subscribe();
-    say(0, std::string(lost_ ? "reconnected to" : "connected to") + " Redis at " +
+    say(0, std::string(connectedOnce_ ? "reconnected to" : "connected to") + " Redis at " +
                options_.redis.text() + ", database " + std::to_string(options_.db));
     lost_ = false;
+    connectedOnce_ = true;
     state_.clear();  // a restarted server holds no state hash
     rescan();
     return true;

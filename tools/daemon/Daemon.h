@@ -92,7 +92,8 @@ class Daemon {
   std::optional<Redis> events_;
   std::string channelPrefix_;
   bool waitingTold_ = false;
-  bool lost_ = false;
+  bool lost_ = false;  // the last attempt failed, or the connection was lost: told once
+  bool connectedOnce_ = false;
   bool failed_ = false;
   std::string state_;
 };
