@@ -32,6 +32,56 @@ bool lost(Values const& before, Values const& next) {
   return false;
 }
 
+// How a kind of object is written (created or updated) and removed through the host chassis.
+struct ObjectOps {
+  void (*write)(Host::Chassis&, std::string const&, Host::Attributes const&);
+  void (*remove)(Host::Chassis&, std::string const&);
+};
+
+ObjectOps const* opsOf(Object o) {
+  using C = Host::Chassis;
+  using A = Host::Attributes;
+  using S = std::string;
+  static ObjectOps const led{[](C& c, S const& n, A const&) {
+                               if (!c.ledInventory()->ledsHas(Qor::Name(n))) c.ledsIs({n});
+                             },
+                             [](C& c, S const& n) { c.ledsDel({n}); }};
+  static ObjectOps const port{[](C& c, S const& n, A const& a) { c.portIs(n, a); },
+                              [](C& c, S const& n) { c.portDel(n); }};
+  static ObjectOps const config{[](C& c, S const& n, A const& a) { c.portConfigIs(n, a); },
+                                [](C& c, S const& n) { c.portDel(n, Host::PortPart::Config); }};
+  static ObjectOps const status{[](C& c, S const& n, A const& a) { c.portStatusIs(n, a); },
+                                [](C& c, S const& n) { c.portDel(n, Host::PortPart::Status); }};
+  static ObjectOps const phy{[](C& c, S const& n, A const& a) { c.phyIs(n, a); },
+                             [](C& c, S const& n) { c.phyDel(n); }};
+  static ObjectOps const fan{[](C& c, S const& n, A const& a) { c.fanIs(n, a); },
+                             [](C& c, S const& n) { c.fanDel(n); }};
+  static ObjectOps const psu{[](C& c, S const& n, A const& a) { c.psuIs(n, a); },
+                             [](C& c, S const& n) { c.psuDel(n); }};
+  static ObjectOps const card{[](C& c, S const& n, A const& a) { c.cardIs(n, a); },
+                              [](C& c, S const& n) { c.cardDel(n); }};
+  switch (o) {
+    case Object::Led:
+      return &led;
+    case Object::Port:
+      return &port;
+    case Object::PortConfig:
+      return &config;
+    case Object::PortStatus:
+      return &status;
+    case Object::Phy:
+      return &phy;
+    case Object::Fan:
+      return &fan;
+    case Object::Psu:
+      return &psu;
+    case Object::Card:
+      return &card;
+    default:
+      return nullptr;
+  }
+}
+
 Led::LightSetting settingOf(Values const& values) {
   Led::LightSetting s;
   if (auto it = values.find("setting"); it != values.end() && it->second.text != "default")
@@ -176,122 +226,61 @@ void Mirror::ledEntry(Known& known, Translation const* next) {
   known.built = true;
 }
 
-void Mirror::applyObject(Known& known, Translation const* next) {
+void Mirror::applySingleton(Known& known, Translation const* next) {
   Object object = known.entry->object;
-  std::string const& name = next ? next->name : known.t.name;
-  Values const none;
-  Values const& before = known.built ? known.t.attributes : none;
-  Values const& after = next ? next->attributes : none;
-
-  auto remove = [&] {
-    switch (object) {
-      case Object::Led:
-        chassis_.ledsDel({name});
-        break;
-      case Object::Port:
-        chassis_.portDel(name);
-        break;
-      case Object::PortConfig:
-        chassis_.portDel(name, Host::PortPart::Config);
-        break;
-      case Object::PortStatus:
-        chassis_.portDel(name, Host::PortPart::Status);
-        break;
-      case Object::Phy:
-        chassis_.phyDel(name);
-        break;
-      case Object::Fan:
-        chassis_.fanDel(name);
-        break;
-      case Object::Psu:
-        chassis_.psuDel(name);
-        break;
-      case Object::Card:
-        chassis_.cardDel(name);
-        break;
-      default:
-        break;
-    }
-  };
-  auto write = [&](Values const& values) {
-    auto attributes = attributesOf(values);
-    switch (object) {
-      case Object::Led:
-        if (!known.built) chassis_.ledsIs({name});
-        break;
-      case Object::Port:
-        chassis_.portIs(name, attributes);
-        break;
-      case Object::PortConfig:
-        chassis_.portConfigIs(name, attributes);
-        break;
-      case Object::PortStatus:
-        chassis_.portStatusIs(name, attributes);
-        break;
-      case Object::Phy:
-        chassis_.phyIs(name, attributes);
-        break;
-      case Object::Fan:
-        chassis_.fanIs(name, attributes);
-        break;
-      case Object::Psu:
-        chassis_.psuIs(name, attributes);
-        break;
-      case Object::Card:
-        chassis_.cardIs(name, attributes);
-        break;
-      default:
-        break;
-    }
-  };
-
-  // The singletons stay; what vanished goes back to unknown.
-  if (object == Object::Thermostat || object == Object::Redundancy) {
-    Values update = changed(before, after);
-    for (auto const& [attr, v] : before)
-      if (!after.count(attr)) update[attr] = Value{};
-    if (next)
-      known.t = *next;
-    else
-      known.t.attributes.clear();
-    known.built = bool(next);
-    if (object == Object::Thermostat) {
-      if (!update.empty()) chassis_.thermostatIs(attributesOf(update));
-      return;
-    }
-    auto mode = after.count("mode") ? after.at("mode").number : 0;
-    if (!chassis_.started()) {
-      if (next)
-        chassis_.redundancyIs(static_cast<Redundancy::HwMode>(mode));
-      else
-        chassis_.redundancyIs(std::nullopt);
-      return;
-    }
-    if (!chassis_.redundancy()) {
-      say("REDUNDANCY" + mapping_.separator() + name +
-          ": the agent started without a redundancy status; it takes one only at its start");
-      return;
-    }
-    if (!update.empty() || !next) chassis_.redundancyIs(static_cast<Redundancy::HwMode>(mode));
+  Values update =
+      changed(known.built ? known.t.attributes : Values{}, next ? next->attributes : Values{});
+  if (known.built)
+    for (auto const& [attr, v] : known.t.attributes)
+      if (!next || !next->attributes.count(attr)) update[attr] = Value{};
+  if (next) {
+    known.t = *next;
+  } else {
+    known.t.attributes.clear();
+  }
+  known.built = bool(next);
+  if (object == Object::Thermostat) {
+    if (!update.empty()) chassis_.thermostatIs(attributesOf(update));
     return;
   }
+  auto const& now = known.t.attributes;
+  auto mode = static_cast<Redundancy::HwMode>(now.count("mode") ? now.at("mode").number : 0);
+  if (!chassis_.started()) {
+    chassis_.redundancyIs(next ? std::optional(mode) : std::nullopt);
+    return;
+  }
+  if (!chassis_.redundancy()) {
+    say(known.entry->table + mapping_.separator() + known.t.name +
+        ": the agent started without a redundancy status; it takes one only at its start");
+    return;
+  }
+  if (!update.empty()) chassis_.redundancyIs(mode);
+}
 
+void Mirror::applyObject(Known& known, Translation const* next) {
+  Object object = known.entry->object;
+  if (object == Object::Thermostat || object == Object::Redundancy)
+    return applySingleton(known, next);
+  auto const* ops = opsOf(object);
+  std::string const name = next ? next->name : known.t.name;
   if (!next) {
-    if (known.built) remove();
+    if (known.built) ops->remove(chassis_, name);
     known.built = false;
     return;
   }
+  Values const& after = next->attributes;
   if (object == Object::Phy && !known.built && !after.count("intf")) {
     say(known.entry->table + mapping_.separator() + name +
-        ": no interface named (field of the attribute intf); the PHY waits for it");
+        ": names no interface (intf); the PHY is created once it does");
     known.t = *next;
     return;
   }
-  if (known.built && lost(before, after)) {
-    remove();
+  if (known.built && lost(known.t.attributes, after)) {
+    ops->remove(chassis_, name);
     known.built = false;
   }
-  write(known.built ? changed(before, after) : after);
+  ops->write(chassis_, name,
+             attributesOf(known.built ? changed(known.t.attributes, after) : after));
   known.t = *next;
   known.built = true;
 }

@@ -59,6 +59,7 @@ class Mirror {
 
   void apply(std::string const& key, Known& known, Translation const* next);
   void applyObject(Known& known, Translation const* next);
+  void applySingleton(Known& known, Translation const* next);
   void ledSet(Known& known, Translation const* next);
   void ledEntry(Known& known, Translation const* next);
   void writePendingEntries(std::string const& set);

@@ -31,16 +31,16 @@ void checkNames(ObjectKind kind, Attributes const& attributes) {
       throw HostError(std::string(kindText(kind)) + " has no attribute " + a.name);
 }
 
-// Creates an object named `name` with every attribute applied, then hands it to `insert`; or,
+// Creates an object keyed `key` with every attribute applied, then hands it to `insert`; or,
 // when `existing` is there, applies the attributes to it one by one.
-template <class T, class SetAttribute, class Insert>
-void createOrUpdate(Qor::Ptr<T> const& existing, std::string const& name,
-                    Attributes const& attributes, SetAttribute setAttribute, Insert insert) {
+template <class T, class Key, class SetAttribute, class Insert>
+void createOrUpdate(Qor::Ptr<T> const& existing, Key const& key, Attributes const& attributes,
+                    SetAttribute setAttribute, Insert insert) {
   if (existing) {
     for (auto const& a : attributes) setAttribute(*existing, a);
     return;
   }
-  Qor::Ptr<T> created = new T(Qor::Name(name));
+  Qor::Ptr<T> created = new T(key);
   for (auto const& a : attributes) setAttribute(*created, a);
   insert(created);
 }
@@ -265,25 +265,18 @@ void Chassis::portIs(std::string const& name, Attributes const& attributes) {
 void Chassis::portConfigIs(std::string const& name, Attributes const& attributes) {
   checkNames(ObjectKind::PortConfig, attributes);
   Vemo::IntfId id{Qor::String8(name)};
-  if (auto config = portConfigDir_->intfConfig(id)) {
-    for (auto const& a : attributes) setConfig(*config, a);
-    return;
-  }
-  Qor::Ptr<Interface::EthPhyIntfConfig> c = new Interface::EthPhyIntfConfig(id);
-  for (auto const& a : attributes) setConfig(*c, a);
-  portConfigDir_->intfConfigIs(c);
+  createOrUpdate(
+      portConfigDir_->intfConfig(id), id, attributes, setConfig,
+      [this](Qor::Ptr<Interface::EthPhyIntfConfig> const& c) { portConfigDir_->intfConfigIs(c); });
 }
 
 void Chassis::portStatusIs(std::string const& name, Attributes const& attributes) {
   checkNames(ObjectKind::PortStatus, attributes);
   Vemo::IntfId id{Qor::String8(name)};
-  if (auto status = portStatusDir_->intfStatus(id)) {
-    for (auto const& a : attributes) setStatus(*status, a);
-    return;
-  }
-  Qor::Ptr<Interface::EthPhyIntfStatus> s = new Interface::EthPhyIntfStatus(id);
-  for (auto const& a : attributes) setStatus(*s, a);
-  portStatusDir_->intfStatusIs(s);
+  createOrUpdate(portStatusDir_->intfStatus(id), id, attributes, setStatus,
+                 [this](Qor::Ptr<Interface::EthPhyIntfStatus> const& st) {
+                   portStatusDir_->intfStatusIs(st);
+                 });
 }
 
 void Chassis::portDel(std::string const& name, PortPart part) {
@@ -320,7 +313,7 @@ void Chassis::phyIs(std::string const& name, Attributes const& attributes) {
     p.intfIs(target);
   };
   createOrUpdate(
-      existing, name, attributes, setAttribute,
+      existing, Qor::Name(name), attributes, setAttribute,
       [&](Qor::Ptr<Hardware::Phy::PhyStatus> const& p) { phys_->statusIs(Qor::Name(name), p); });
 }
 
@@ -338,7 +331,7 @@ void Chassis::phyEmpty(std::string const& name) { phys_->statusIs(Qor::Name(name
 void Chassis::fanIs(std::string const& name, Attributes const& attributes) {
   checkNames(ObjectKind::Fan, attributes);
   createOrUpdate(
-      cooling_->fan(Qor::Name(name)), name, attributes,
+      cooling_->fan(Qor::Name(name)), Qor::Name(name), attributes,
       [](Environment::Cooling::FanStatus& f, Attribute const& a) {
         if (a.name == "tray") f.fanTrayNameIs(a.text);
         if (a.name == "hw") f.hwStatusIs(static_cast<Environment::Cooling::HwStatus>(a.number));
@@ -354,7 +347,7 @@ void Chassis::fanDel(std::string const& name) {
 void Chassis::psuIs(std::string const& name, Attributes const& attributes) {
   checkNames(ObjectKind::Psu, attributes);
   createOrUpdate(
-      power_->powerSupply(Qor::Name(name)), name, attributes,
+      power_->powerSupply(Qor::Name(name)), Qor::Name(name), attributes,
       [](Environment::Power::SupplyStatus& s, Attribute const& a) {
         s.stateIs(static_cast<Environment::Power::SupplyState>(a.number));
       },
@@ -369,7 +362,7 @@ void Chassis::psuDel(std::string const& name) {
 void Chassis::cardIs(std::string const& name, Attributes const& attributes) {
   checkNames(ObjectKind::Card, attributes);
   createOrUpdate(
-      cards_->cardStatus(Qor::Name(name)), name, attributes,
+      cards_->cardStatus(Qor::Name(name)), Qor::Name(name), attributes,
       [](Hardware::Card::CardStatus& c, Attribute const& a) {
         if (a.name == "state") c.stateIs(static_cast<Hardware::Card::CardStateValue>(a.number));
         if (a.name == "type") c.cardTypeIs(static_cast<Hardware::Card::CardType>(a.number));
