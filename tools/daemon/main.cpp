@@ -10,6 +10,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 
@@ -62,14 +63,21 @@ std::string schemaHelp(Mapping const& m) {
     std::string name = e.object == Object::LedEntry ? "<set>" + m.separator() + "<led>" : "<name>";
     if (e.keys.size() == 1) name = e.keys[0];
     out << "  " << e.table << m.separator() << name << "  " << objectName(e.object) << '\n';
+    std::string plain;
     for (auto const& [field, f] : e.fields) {
-      out << "      " << field;
-      if (!f.words.empty()) {
-        out << ':';
-        for (auto const& [word, v] : f.words) out << ' ' << word;
+      if (f.words.empty()) {
+        plain += " " + field;
+        continue;
       }
+      // The words in the order of their values.
+      std::vector<std::pair<std::int64_t, std::string>> words;
+      for (auto const& [word, v] : f.words) words.emplace_back(v, word);
+      std::sort(words.begin(), words.end());
+      out << "      " << field << ':';
+      for (auto const& [v, word] : words) out << ' ' << word;
       out << '\n';
     }
+    if (!plain.empty()) out << "      " << plain.substr(1) << '\n';
   }
   out << "Output: LED_STATUS|<led> with color, flashing, flash_rate, max_brightness, color0 to "
          "color3, state_code, set, priority;\nLUMIVARD|status with state (waiting, running, "
