@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -227,6 +229,47 @@ TEST_F(DaemonTest, LoadsTheLedPluginsOfPluginsDirWithTheAgentsContext) {
   EXPECT_NE(log().find("ExampleLedPlugin: cell 7, LED set system"), std::string::npos) << log();
   EXPECT_EQ(daemon->stop(SIGINT), 0) << "lumivard did not exit 0 on SIGINT\n" << log();
   daemon.reset();
+}
+
+TEST_F(DaemonTest, DrivesLedsThroughTheSysfsPlugin) {
+  namespace fs = std::filesystem;
+  std::string const leds = server.dir() + "/leds", plugins = server.dir() + "/plugins";
+  std::string const tree = std::string("sh ") + LUMIVAR_SOURCE_DIR +
+                           "/platform/plugins/sysfs/fake-led-tree.sh " + leds + " -c " + kDemo;
+  ASSERT_EQ(std::system(tree.c_str()), 0) << tree;
+  // A plugin directory writable by nobody else, as the loader asks.
+  fs::create_directory(plugins);
+  fs::permissions(plugins, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  fs::copy_file(LUMIVAR_PLUGIN_BUILD_DIR "/sysfs/libSysfsLedPlugin.so",
+                plugins + "/libSysfsLedPlugin.so");
+  setenv("LUMIVAR_SYSFS_LED_ROOT", leds.c_str(), 1);
+  setenv("LUMIVAR_SYSFS_LED_READBACK", "0", 1);
+  auto args = demo.daemonArgs;
+  args.insert(args.end(), {"--plugins", plugins});
+  twin.emplace(*redis);
+  for (auto const& l : demo.before) twin->redisOnly(l);
+  daemon.emplace(server, args);
+  unsetenv("LUMIVAR_SYSFS_LED_ROOT");
+  unsetenv("LUMIVAR_SYSFS_LED_READBACK");
+  ASSERT_TRUE(running());
+  auto brightness = [&](char const* device) {
+    std::ifstream in(leds + "/" + device + "/brightness");
+    std::string b;
+    in >> b;
+    return b;
+  };
+  // A link up is green; its going down shows yellow, the LED's color3.
+  ASSERT_TRUE(waitFor([&] { return brightness("ethernet3_2:green:status") == "255"; },
+                      "Ethernet3/2 green", [&] { return log(); }));
+  twin->redisOnly("port Ethernet3/2 link=1");
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return brightness("ethernet3_2:yellow:status") == "255" &&
+               brightness("ethernet3_2:green:status") == "0";
+      },
+      "Ethernet3/2 yellow", [&] { return log(); }));
+  EXPECT_EQ(log().find("SysfsLed/"), std::string::npos) << log();
 }
 
 TEST_F(DaemonTest, ConvergesAfterTheServerIsKilledAndStartedEmpty) {
