@@ -3,6 +3,8 @@
 // good plugin still works; an entry that throws is a failure like one that returns non-zero,
 // and a failed entry is tried again by a later load.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <string>
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,8 @@ std::string const pluginBuildDir = LUMIVAR_PLUGIN_BUILD_DIR;
 class Scratch {
  public:
   explicit Scratch(std::string const& name)
-      : path_(fs::path(::testing::TempDir()) / ("lumivar-plugin-edges-" + name)) {
+      : path_(fs::path(::testing::TempDir()) /
+              ("lumivar-plugin-edges-" + std::to_string(::getpid()) + "-" + name)) {
     fs::remove_all(path_);
     fs::create_directories(path_);
   }

@@ -2,6 +2,8 @@
 // directories are reported and do not stop the others; filters; the default loader.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <string>
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +24,8 @@ std::string const brokenDir = pluginBuildDir + "/broken";
 class ScratchDir {
  public:
   explicit ScratchDir(char const* name)
-      : path_(fs::path(::testing::TempDir()) / ("lumivar-plugins-" + std::string(name))) {
+      : path_(fs::path(::testing::TempDir()) /
+              ("lumivar-plugins-" + std::to_string(::getpid()) + "-" + std::string(name))) {
     fs::remove_all(path_);
     fs::create_directories(path_);
   }

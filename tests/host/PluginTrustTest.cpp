@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 
 #include <algorithm>
 #include <filesystem>
@@ -29,7 +30,8 @@ struct Layout {
   fs::path elsewhere;
 
   explicit Layout(std::string const& name)
-      : root(fs::path(::testing::TempDir()) / ("lumivar-trust-" + name)),
+      : root(fs::path(::testing::TempDir()) /
+             ("lumivar-trust-" + std::to_string(::getpid()) + "-" + name)),
         dir(root / "plugins"),
         file(dir / "libExampleLedPlugin.so"),
         elsewhere(root / "elsewhere") {

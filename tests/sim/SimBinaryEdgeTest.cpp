@@ -3,6 +3,8 @@
 // byte-order mark and every line end.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <string>
 
 #include <cstdlib>
 #include <filesystem>
@@ -87,7 +89,8 @@ TEST(SimBinaryEdges, ScriptReading) {
                 << ": a sanitizer build reserves more address space than ulimit -v allows\n";
       continue;
     }
-    fs::path const work = fs::path(::testing::TempDir()) / "lumivar-sim-edges";
+    fs::path const work =
+        fs::path(::testing::TempDir()) / ("lumivar-sim-edges-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work / "dir");
     ASSERT_EQ(std::system(("mkfifo " + (work / "fifo").string()).c_str()), 0);
