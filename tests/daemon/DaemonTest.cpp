@@ -48,7 +48,10 @@ struct Demo {
 
 struct DaemonTest : ::testing::Test {
   void SetUp() override {
-    if (!server.start()) GTEST_SKIP() << server.why();
+    if (!server.start()) {
+      if (server.missing()) GTEST_SKIP() << server.why();
+      FAIL() << server.why();
+    }
     redis.emplace(server.client());
   }
   void TearDown() override {

@@ -77,6 +77,7 @@ bool RedisServer::start() {
   std::string program = onPath("redis-server");
   if (program.empty()) {
     why_ = "redis-server is not installed (tools/setup installs it): the daemon tests need it";
+    missing_ = true;
     return false;
   }
   pid_ = spawn({program, "--port", "0", "--unixsocket", socket_, "--unixsocketperm", "700",

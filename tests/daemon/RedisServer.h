@@ -35,6 +35,8 @@ class RedisServer {
   bool start();
   void kill();  // SIGKILL, and waits for it
   std::string const& why() const { return why_; }
+  // Whether start() failed because redis-server is not installed (the only reason to skip).
+  bool missing() const { return missing_; }
   std::string const& socket() const { return socket_; }
   std::string const& dir() const { return dir_; }
   Redis client() const;
@@ -44,6 +46,7 @@ class RedisServer {
   std::string dir_;
   std::string socket_;
   std::string why_;
+  bool missing_ = false;
   pid_t pid_ = -1;
 };
 
