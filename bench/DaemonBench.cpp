@@ -98,7 +98,7 @@ struct Bench {
     if (!server.start()) throw std::runtime_error(server.why());
     redis.emplace(server.client());
     chassis.write(*redis);
-    redis->command({"CONFIG", "SET", "notify-keyspace-events", "Kgh"});
+    redis->command({"CONFIG", "SET", "notify-keyspace-events", "Kghx"});
     events.emplace(server.client());
     events->command({"PSUBSCRIBE", "__keyspace@0__:*"});
   }

@@ -122,6 +122,10 @@ TEST_F(DaemonTest, ChangesReachLedStatus) {
     ASSERT_TRUE(t.sameAsSimulator(c.led)) << log();
     EXPECT_EQ(hashOf(*redis, std::string("LED_STATUS|") + c.led)["set"], c.set);
   }
+  // A key that expires is a key deleted.
+  t.simulatorOnly("psu-del PowerSupply1");
+  redis->command({"PEXPIRE", "PSU_STATUS|PowerSupply1", "1"});
+  EXPECT_TRUE(t.sameAsSimulator("MultiPowerSupply")) << log();
 }
 
 TEST_F(DaemonTest, OnlyTheLedsThatChangedAreWrittenAndOneThatLeavesLosesItsKey) {

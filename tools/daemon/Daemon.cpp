@@ -147,7 +147,7 @@ void Daemon::enableNotifications() {
   std::string flags = r.isArray() && r.size() == 2 ? r[1].str() : "";
   bool all = flags.find('A') != std::string::npos;
   std::string add;
-  for (char c : std::string("Kgh"))
+  for (char c : std::string("Kghx"))
     if (flags.find(c) == std::string::npos && !(all && c != 'K')) add += c;
   if (add.empty()) return;
   std::string now = flags + add;
@@ -155,7 +155,7 @@ void Daemon::enableNotifications() {
   if (set.isError())
     throw RedisError("CONFIG SET notify-keyspace-events " + now + ": " + set.str());
   say(0,
-      "switched on keyspace notifications for hashes and generic commands "
+      "switched on keyspace notifications for hashes, generic commands and expiry "
       "(notify-keyspace-events '" +
           flags + "' is now '" + now + "')");
 }

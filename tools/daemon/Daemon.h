@@ -11,8 +11,8 @@
 // the calling thread, the host's activity thread.
 //
 // Contract:
-// - On start and on every reconnection: keyspace notifications for hashes and generic
-//   commands are switched on when they are off (logged), the subscription comes first, then
+// - On start and on every reconnection: keyspace notifications for hashes, generic commands
+//   and expired keys are switched on when they are off (logged), the subscription comes first, then
 //   every mapped table is scanned and the difference applied (Mirror.h); a change arriving
 //   during the scan is heard afterwards and read again, so none is lost.
 // - Until the LED sets "system" and "beacon" both exist the agent waits: LUMIVARD|status holds
