@@ -87,7 +87,9 @@ std::string schemaHelp(Mapping const& m) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   Mapping builtIn = Mapping::builtIn();
   CLI::App app{
       "lumivard: hosts the LED policy agent on a Redis state database. It mirrors the platform "
@@ -184,4 +186,16 @@ int main(int argc, char** argv) {
   }
   close(stopFd);
   return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Nothing unusual ends the daemon without a word.
+  try {
+    return run(argc, argv);
+  } catch (std::exception const& e) {
+    std::cerr << "lumivard: " << e.what() << '\n';
+    return 1;
+  }
 }
