@@ -1,4 +1,5 @@
-// daemon_bench: lumivard against a real redis-server on a 2,401-LED chassis held in Redis.
+// daemon_bench: lumivard against a real redis-server on a chassis held in Redis (2,401 LEDs;
+// start-up also at 16,417).
 //
 //   build/release/bench/daemon_bench
 //
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -28,10 +30,12 @@ using Lumivar::Daemon::Reply;
 using namespace Lumivar::Daemon::Test;
 using Clock = std::chrono::steady_clock;
 
-// The chassis of agent_bench at 2,400 LEDs: 16 line cards of 36 cages of 4 lanes, each port with
-// its configuration, status and PHY; two LEDs per line card, 16 fabric cards, 8 supervisor
-// LEDs, 24 fan trays of two fans, 12 supplies and the five chassis LEDs.
+// The chassis of agent_bench: line cards of 36 cages of 4 lanes (16 of them for 2,401 LEDs, 112
+// for 16,417), each port with its configuration, status and PHY; two LEDs per line card, 16
+// fabric cards, 8 supervisor LEDs, 24 fan trays of two fans, 12 supplies and the five chassis
+// LEDs.
 struct Chassis {
+  int lineCards = 16;
   std::vector<std::string> ports;
   std::size_t leds = 0;
 
@@ -50,7 +54,7 @@ struct Chassis {
     put({"LED_SET|beacon", "priority", "5"});
     put({"REDUNDANCY|local", "hw_mode", "active"});
     put({"THERMOSTAT|chassis", "temperature_alarm", "ok", "cooling_alarm", "ok"});
-    for (int c = 1; c <= 16; ++c) {
+    for (int c = 1; c <= lineCards; ++c) {
       for (int cage = 1; cage <= 36; ++cage)
         for (int lane = 1; lane <= 4; ++lane) {
           std::string p = "Ethernet" + std::to_string(c) + "/" + std::to_string(cage) + "/" +
@@ -64,6 +68,8 @@ struct Chassis {
       led("Linecard" + std::to_string(c));
       led("Linecard" + std::to_string(c) + "/Module1");
       put({"CARD_STATUS|Linecard" + std::to_string(c), "state", "ok", "type", "linecard"});
+    }
+    for (int c = 1; c <= 16; ++c) {
       led("Fabric" + std::to_string(c));
       put({"CARD_STATUS|Fabric" + std::to_string(c), "state", "ok", "type", "fabric"});
     }
@@ -94,17 +100,21 @@ struct Bench {
   Chassis chassis;
   std::unique_ptr<DaemonProcess> daemon;
 
-  Bench() {
+  explicit Bench(int lineCards) {
     if (!server.start()) throw std::runtime_error(server.why());
     redis.emplace(server.client());
+    chassis.lineCards = lineCards;
     chassis.write(*redis);
     redis->command({"CONFIG", "SET", "notify-keyspace-events", "Kghx"});
     events.emplace(server.client());
     events->command({"PSUBSCRIBE", "__keyspace@0__:*"});
   }
-  static Bench& get() {
-    static Bench b;
-    return b;
+  // The bench of a chassis with `lineCards` line cards, made on first use.
+  static Bench& get(int lineCards = 16) {
+    static std::map<int, std::unique_ptr<Bench>> benches;
+    auto& b = benches[lineCards];
+    if (!b) b = std::make_unique<Bench>(lineCards);
+    return *b;
   }
 
   // Waits for the notification of `key`, passing over every other.
@@ -139,8 +149,8 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-void StartUp(benchmark::State& state) {
-  Bench& b = Bench::get();
+void StartUp(benchmark::State& state, int lineCards) {
+  Bench& b = Bench::get(lineCards);
   b.stopDaemon();
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -150,11 +160,14 @@ void StartUp(benchmark::State& state) {
   }
   state.counters["leds"] = static_cast<double>(b.chassis.leds);
 }
-BENCHMARK(StartUp)
-    ->Name("StartUp/2400")
+BENCHMARK_CAPTURE(StartUp, 2400, 16)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+BENCHMARK_CAPTURE(StartUp, 16384, 112)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void ChangeLatency(benchmark::State& state) {
   Bench& b = Bench::get();
