@@ -116,6 +116,13 @@ TEST_F(MirrorTest, WhatAHashSaysOverTime) {
          return e && e->color0 == 1 && e->color2 == 1 && c.ledSet("beacon")->priority() == 5;
        },
        {}},
+      {"the agent's own set takes no entry from outside",
+       {{"LED_SET|system", Hash{{"priority", "10"}}},
+        {"LED_SET_ENTRY|system|Fan1", Hash{{"setting", "fanFaultLight"}}},
+        {"LED_SET_ENTRY|system|Fan1", Hash{{"setting", "fanOkLight"}}},
+        {"LED_SET_ENTRY|system|Fan1", {}}},
+       [](auto const& c) { return c.ledSet("system")->ledCount() == 0; },
+       {"LED_SET_ENTRY|system|Fan1: the set system holds the agent's own decisions; ignored"}},
       {"the thermostat's deleted key sets it back to unknown",
        {{"THERMOSTAT|chassis", Hash{{"temperature_alarm", "alarm"}, {"cooling_alarm", "ok"}}},
         {"THERMOSTAT|chassis", {}}},

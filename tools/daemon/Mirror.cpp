@@ -211,13 +211,23 @@ void Mirror::writePendingEntries(std::string const& set) {
 
 void Mirror::ledEntry(Known& known, Translation const* next) {
   if (!next) {
-    auto s = chassis_.ledSet(known.t.set);
-    if (s && s->ledHas(known.t.led)) chassis_.ledEntryDel(known.t.set, known.t.led);
+    if (known.built && chassis_.ledSet(known.t.set)) {
+      auto s = chassis_.ledSet(known.t.set);
+      if (s->ledHas(known.t.led)) chassis_.ledEntryDel(known.t.set, known.t.led);
+    }
     known.built = false;
     return;
   }
   known.t = *next;
   if (next->set.empty()) return;
+  // The agent alone writes the "system" set; an entry from outside would fight it.
+  if (next->set == "system") {
+    std::string key = known.entry->table + mapping_.separator() + next->name;
+    if (toldUnknown_.insert(key).second)
+      say(key + ": the set system holds the agent's own decisions; ignored");
+    known.built = false;
+    return;
+  }
   if (!chassis_.ledSet(next->set)) {
     known.built = false;  // written when the set appears
     return;

@@ -15,6 +15,7 @@
 //   has started: they are its inputs for its whole life, so the set stays and its priority
 //   follows the key when it returns;
 // - an LED set entry of a set that does not exist waits and is written when the set appears;
+//   an entry of the set "system" is refused (logged once per key): the agent alone writes it;
 //   a PHY waits for the field that names its interface;
 // - the thermostat and the redundancy status are never removed: a vanished field or key sets
 //   the value back to unknown (0). After the agent started, a redundancy status that was not
