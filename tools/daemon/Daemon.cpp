@@ -30,6 +30,7 @@ std::string globEscaped(std::string const& text) {
 }
 
 constexpr std::size_t kBatch = 1000;
+constexpr std::chrono::milliseconds kKeepAlive{30000};
 
 }  // namespace
 
@@ -53,6 +54,7 @@ int Daemon::run(int stopFd) {
   chassis_.cellIs(options_.cellId, options_.cellType);
   auto backoff = options_.backoffMin;
   auto nextAttempt = Clock::now();
+  auto quietSince = Clock::now();
   while (!failed_) {
     if (!commands_ && Clock::now() >= nextAttempt) {
       if (connect()) {
@@ -68,13 +70,14 @@ int Daemon::run(int stopFd) {
       fds[1].fd = events_->fd();
       fds[2].fd = commands_->fd();
     }
-    int timeout = -1;
+    // A quiet command connection says something now and then, so that a server that closes
+    // idle clients (its `timeout` setting) does not take it for one.
+    int timeout = static_cast<int>(kKeepAlive.count());
     if (!commands_)
       timeout = static_cast<int>(std::max<long long>(
           0, std::chrono::duration_cast<std::chrono::milliseconds>(nextAttempt - Clock::now())
                  .count()));
-    if (Qor::Activity::main().pendingTimers() > 0)
-      timeout = timeout < 0 ? 10 : std::min(timeout, 10);
+    if (Qor::Activity::main().pendingTimers() > 0) timeout = std::min(timeout, 10);
     int n = poll(fds, 3, timeout);
     if (n < 0 && errno != EINTR) {
       say(0, std::string("poll failed: ") + std::strerror(errno));
@@ -84,6 +87,12 @@ int Daemon::run(int stopFd) {
     Qor::Activity::main().runUntilIdle();
     if (!commands_) continue;
     try {
+      if (n > 0) {
+        quietSince = Clock::now();
+      } else if (Clock::now() - quietSince >= kKeepAlive) {
+        commands_->command({"PING"});
+        quietSince = Clock::now();
+      }
       // The command connection answers only what it is asked: anything readable while idle
       // is its end.
       if (fds[2].revents) {
