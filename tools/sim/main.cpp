@@ -97,20 +97,32 @@ std::string historyFile() {
   return home ? std::string(home) + "/.lumivar_sim_history" : std::string();
 }
 
-// Waits for the terminal or the next timer of the activity, running what falls due.
+// Waits for the terminal or the next timer of the activity, running what falls due. SIGINT is
+// let in only during the wait itself: a Ctrl-C that comes just before it (as the prompt comes
+// back) still ends the wait instead of being noticed only at the next key.
 void waitForInput() {
+  sigset_t sigint, others;
+  sigemptyset(&sigint);
+  sigaddset(&sigint, SIGINT);
+  sigprocmask(SIG_BLOCK, &sigint, &others);
   for (;;) {
     auto& activity = Qor::Activity::main();
     activity.runUntilIdle();
-    int timeout = -1;
+    timespec wait{};
+    timespec* timeout = nullptr;
     if (auto next = activity.nextTimer()) {
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*next - activity.now());
-      timeout = static_cast<int>(std::clamp<std::int64_t>(ms.count() + 1, 0, 60000));
+      auto const due = std::clamp<std::int64_t>(ms.count() + 1, 0, 60000);
+      wait.tv_sec = static_cast<time_t>(due / 1000);
+      wait.tv_nsec = static_cast<long>(due % 1000 * 1000000);
+      timeout = &wait;
     }
+    if (interrupted) break;
     pollfd fd{STDIN_FILENO, POLLIN, 0};
-    int n = poll(&fd, 1, timeout);
-    if (n > 0 || interrupted || (n < 0 && errno != EINTR)) return;
+    int n = ppoll(&fd, 1, timeout, &others);
+    if (n > 0 || interrupted || (n < 0 && errno != EINTR)) break;
   }
+  sigprocmask(SIG_SETMASK, &others, nullptr);
 }
 
 void interactive(Simulator& sim) {
