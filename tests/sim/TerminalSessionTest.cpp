@@ -172,6 +172,14 @@ class TerminalSession {
     }
   }
 
+  // Types a line and Enter, then awaits `output` (when given) and the next prompt.
+  ::testing::AssertionResult enters(std::string_view line, std::string_view output = {}) {
+    type(std::string(line) + "\r");
+    if (!output.empty())
+      if (auto shown = shows(output); !shown) return shown;
+    return shows(kPrompt);
+  }
+
   // Reads the terminal to its end and collects the process: it must have exited with `status`.
   ::testing::AssertionResult exitsWith(int status) {
     auto const deadline = Clock::now() + kPatience;
@@ -232,8 +240,7 @@ TEST(SimTerminal, TabCompletesCommandsAndNames) {
   Home home;
   TerminalSession session(home.path);
   ASSERT_TRUE(session.shows(kPrompt));
-  session.type("led Status1 Ethernet1/1\r");
-  ASSERT_TRUE(session.shows(kPrompt));
+  ASSERT_TRUE(session.enters("led Status1 Ethernet1/1"));
   // Each step is typed at a prompt; what it shows can only come from what the Tab gave.
   struct Step {
     char const* name;
@@ -273,11 +280,8 @@ TEST(SimTerminal, CtrlCCancelsTheLineBeingTyped) {
   ASSERT_TRUE(session.shows(kPrompt));
   session.type(kCtrlC);  // at an empty line: nothing to cancel, the session goes on
   ASSERT_TRUE(session.shows(kPrompt));
-  session.type("led Kept\r");
-  ASSERT_TRUE(session.shows(kPrompt));
-  session.type("show --json\r");
-  ASSERT_TRUE(session.shows("{\"name\":\"Kept\""));
-  ASSERT_TRUE(session.shows(kPrompt));
+  ASSERT_TRUE(session.enters("led Kept"));
+  ASSERT_TRUE(session.enters("show --json", "{\"name\":\"Kept\""));
   session.type("exit\r");
   ASSERT_TRUE(session.exitsWith(0));
   std::string const& all = session.transcript();
@@ -305,11 +309,8 @@ TEST(SimTerminal, EveryEndKeepsTheHistoryForTheNextSession) {
     {
       TerminalSession first(home.path);
       ASSERT_TRUE(first.shows(kPrompt));
-      first.type("led Recall1\r");
-      ASSERT_TRUE(first.shows(kPrompt));
-      first.type("help led\r");
-      ASSERT_TRUE(first.shows("Adds hardware LEDs to the inventory."));
-      ASSERT_TRUE(first.shows(kPrompt));
+      ASSERT_TRUE(first.enters("led Recall1"));
+      ASSERT_TRUE(first.enters("help led", "Adds hardware LEDs to the inventory."));
       first.type(c.end);
       ASSERT_TRUE(first.exitsWith(0));
     }
@@ -322,11 +323,9 @@ TEST(SimTerminal, EveryEndKeepsTheHistoryForTheNextSession) {
     for (std::size_t i = 0; i < c.history.size(); ++i) up += kUp;
     second.type(up);
     ASSERT_TRUE(second.shows("led Recall1"));
-    second.type("\r");
-    ASSERT_TRUE(second.shows(kPrompt));
-    second.type("show --json\r");
-    ASSERT_TRUE(second.shows("{\"name\":\"Recall1\"")) << "led Recall1 was recalled and ran";
-    ASSERT_TRUE(second.shows(kPrompt));
+    ASSERT_TRUE(second.enters(""));
+    ASSERT_TRUE(second.enters("show --json", "{\"name\":\"Recall1\""))
+        << "led Recall1 was recalled and ran";
     second.type(kCtrlD);
     ASSERT_TRUE(second.exitsWith(0));
   }
