@@ -49,7 +49,7 @@ Qor::Ptr<PolicyStateMachine> PolicyStateMachineIs(LUMIVAR_POLICY_INPUT_PARAMS) {
 template <class F>
 void PolicyStateMachine::forEachReactor(F&& f) {
   auto input = [&f](auto& in) {
-    if (auto r = in.reactorPtr()) f(*r);
+    if (auto const& r = in.reactorPtr()) f(*r);
   };
 #define LUMIVAR_INPUT_REACTOR_(name, ...) input(name##_);
   LUMIVAR_POLICY_INPUTS(LUMIVAR_NO_INIT_, LUMIVAR_INPUT_REACTOR_)

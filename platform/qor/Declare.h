@@ -125,6 +125,8 @@
   }
 
 // --- notifiee handlers ------------------------------------------------------------------------
+// A keyed handler gets its own copy of the key: it may delete the entry the key came from.
+// NOLINTBEGIN(performance-unnecessary-value-param)
 #define QOR_D_ON_A(name, Cap, T, init, id) \
   virtual void on##Cap() {}
 #define QOR_D_ON_R(name, Cap, K, E, keyFn, id) \
@@ -133,6 +135,7 @@
 #define QOR_D_ON_V(name, Cap, K, T, id) \
   virtual void on##Cap(K) {}            \
   virtual void on##Cap##qorImmediate() {}
+// NOLINTEND(performance-unnecessary-value-param)
 
 #define QOR_D_CASE_A(name, Cap, T, init, id) \
   case id:                                   \

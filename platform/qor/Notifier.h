@@ -128,7 +128,8 @@ class QOR_EXPORT NotifieeBase : public PtrInterface {
 class Notifier : public PtrInterface {
  public:
   Notifier() = default;
-  Notifier(Notifier const&) : PtrInterface() {}
+  // A copy is a new object: a count of its own, no notifiees.
+  Notifier(Notifier const&) : PtrInterface() {}  // NOLINT(bugprone-copy-constructor-init)
   // The registry belongs to the object, not to its value: assignment keeps it.
   Notifier& operator=(Notifier const&) { return *this; }
   ~Notifier() override;

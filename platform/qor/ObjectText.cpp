@@ -163,11 +163,11 @@ ObjectReadResult readObject(String8 const& text, std::size_t column) {
     bool const keyed = p < s.size() && s[p] == '[';
     if (keyed && !readKey(s, p, key)) break;
 
-    auto stop = [&](std::string problem) {
+    auto stop = [&](std::string const& problem) {
       r.object = nullptr;
       r.readOnly = false;
       r.column = stepStart;
-      r.problem = std::move(problem);
+      r.problem = problem;
       return r;
     };
     if (cur.isNull()) return stop("nothing to read " + name + " from");

@@ -28,7 +28,7 @@ inline void prefetch(void const* p, std::size_t bytes) {
   constexpr std::uintptr_t kLine = 64;
   std::uintptr_t const end = reinterpret_cast<std::uintptr_t>(p) + bytes;
   for (std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p) & ~(kLine - 1); a < end; a += kLine)
-    prefetch(reinterpret_cast<void const*>(a));
+    prefetch(reinterpret_cast<void const*>(a));  // NOLINT(performance-no-int-to-ptr): a hint only
 }
 
 }  // namespace Qor

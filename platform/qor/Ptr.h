@@ -105,7 +105,8 @@ class Ptr {
   Ptr(Ptr<U>&& o) noexcept : p_(o.release()) {}
   ~Ptr() { releaseRef(); }
 
-  Ptr& operator=(Ptr const& o) noexcept {
+  // Copy and swap: assigning a pointer to itself takes and drops one reference.
+  Ptr& operator=(Ptr const& o) noexcept {  // NOLINT(bugprone-unhandled-self-assignment)
     Ptr(o).swap(*this);
     return *this;
   }

@@ -21,7 +21,7 @@ using Qor::GenericValue;
 
 // A generic-access error in plain words, around the exception's own text.
 std::string described(Qor::Exception const& e) {
-  std::string const text = e.text().stringValue();
+  std::string text = e.text().stringValue();
   if (dynamic_cast<Qor::GenericIfBadIndexException const*>(&e)) return "bad index: " + text;
   if (auto const* u = dynamic_cast<Qor::GenericIfUnsupportedOperationException const*>(&e))
     return "unsupported operation " + std::to_string(u->code()) + ": " + text;

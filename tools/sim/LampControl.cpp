@@ -51,9 +51,10 @@ Led::LightSetting LampControl::locateSetting() {
 
 void LampControl::after(std::int64_t millis, std::function<void(LampControl&)> task) {
   std::weak_ptr<LampControl*> self = self_;
-  Qor::Activity::main().postAfter(std::chrono::milliseconds(millis), [self, task] {
-    if (auto alive = self.lock()) task(**alive);
-  });
+  Qor::Activity::main().postAfter(std::chrono::milliseconds(millis),
+                                  [self, task = std::move(task)] {
+                                    if (auto alive = self.lock()) task(**alive);
+                                  });
 }
 
 void LampControl::lampTestOn(std::optional<std::int64_t> millis) {
@@ -142,7 +143,7 @@ void LampControl::endLocate(std::vector<std::string> const& leds, std::uint64_t 
 }
 
 void LampControl::walk(std::vector<std::string> const& leds,
-                       std::function<bool(std::string const&)> each) {
+                       std::function<bool(std::string const&)> const& each) {
   if (lampTest_) throw ScriptError("walk: the lamp test is on (lamptest off first)");
   auto const all = inventoryNames(chassis_);
   Led::LightSetting const dark = *paletteValue("offLight");

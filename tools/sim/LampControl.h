@@ -54,7 +54,8 @@ class LampControl {
 
   // Lights `leds` one at a time, each alone, calling `each(name)` while it is lit; stops when
   // `each` returns false. Every LED shows again what it showed before.
-  void walk(std::vector<std::string> const& leds, std::function<bool(std::string const&)> each);
+  void walk(std::vector<std::string> const& leds,
+            std::function<bool(std::string const&)> const& each);
 
   // The inventory's names that `pattern` matches, in natural order.
   std::vector<std::string> matching(std::string const& pattern) const;

@@ -13,7 +13,7 @@
 namespace Lumivar::Sim {
 namespace {
 
-constexpr std::size_t kReadBytes = 64 * 1024;
+constexpr std::size_t kReadBytes = std::size_t{64} * 1024;
 constexpr char kByteOrderMark[] = "\xef\xbb\xbf";
 
 // What a file that is not a script is, in words.

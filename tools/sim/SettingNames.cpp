@@ -42,6 +42,7 @@ std::string settingFields(Led::LightSetting const& s) {
 
 std::vector<std::string_view> settingNames() {
   std::vector<std::string_view> names;
+  names.reserve(std::size(kPalette) + 1);
   for (auto const& e : kPalette) names.push_back(e.name);
   names.push_back("default");
   return names;

@@ -302,7 +302,7 @@ void Simulator::remember(Command const& cmd, std::string_view text) {
     auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastChange_);
     if (ms.count() > 0) {
       char text[32];
-      std::snprintf(text, sizeof text, "advance %.3f", ms.count() / 1000.0);
+      std::snprintf(text, sizeof text, "advance %.3f", static_cast<double>(ms.count()) / 1000.0);
       lines.emplace_back(text);
     }
   }

@@ -207,7 +207,8 @@ int run(Simulator& sim, std::vector<std::string> const& scripts) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception that reaches main is a fault: it ends the program (std::terminate names it).
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   CLI::App app{
       "lumivar-sim: builds the platform state of a chassis, loads the LED policy agent as its "
       "host would, plays the other agents by changing platform state, and shows what every "

@@ -99,7 +99,7 @@ class Driver::LampReactor : public Hardware::Led::LedConfig::NotifieeConst {
   std::string name_;
 };
 
-Driver::Driver(Qor::Ptr<Hardware::Led::LedSystemConfigDir> inventory, Settings settings,
+Driver::Driver(Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& inventory, Settings settings,
                LedFiles& files, Qor::Activity& activity)
     : settings_(std::move(settings)),
       files_(files),

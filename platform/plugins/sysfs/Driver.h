@@ -50,8 +50,8 @@ namespace SysfsLed {
 
 class Driver {
  public:
-  Driver(Qor::Ptr<Hardware::Led::LedSystemConfigDir> inventory, Settings settings, LedFiles& files,
-         Qor::Activity& activity = Qor::Activity::main());
+  Driver(Qor::Ptr<Hardware::Led::LedSystemConfigDir> const& inventory, Settings settings,
+         LedFiles& files, Qor::Activity& activity = Qor::Activity::main());
   ~Driver();
   Driver(Driver const&) = delete;
   Driver& operator=(Driver const&) = delete;

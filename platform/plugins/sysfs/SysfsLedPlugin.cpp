@@ -27,6 +27,6 @@ extern "C" int lumivarLedPluginInit(Led::PluginContext* context) {
   if (!inventory) throw std::invalid_argument("no hardware LED inventory at hardware/led/config");
   // A second loader hands a new context: the LEDs follow the newest one.
   delete driver;
-  driver = new SysfsLed::Driver(std::move(inventory), std::move(settings), files);
+  driver = new SysfsLed::Driver(inventory, std::move(settings), files);
   return 0;
 }
