@@ -380,7 +380,10 @@ TEST_F(DaemonTest, BadValuesAndUnknownFieldsAreLoggedAndTheRestApplied) {
 }
 
 TEST_F(DaemonTest, ABurstOfChangesEndsAsAFreshStartOnTheSameData) {
-  startedDemo();
+  // The burst starts with the daemon, so that it meets the daemon's first scan and start.
+  twin.emplace(*redis);
+  for (auto const& l : demo.before) twin->redisOnly(l);
+  daemon.emplace(server, demo.daemonArgs);
   std::mt19937 random(24);
   std::vector<std::string> ports, fans{"Fan1/1", "Fan1/2", "Fan2/1", "Fan2/2", "Fan3/1", "Fan3/2"};
   for (int card : {3, 4})
@@ -418,6 +421,7 @@ TEST_F(DaemonTest, ABurstOfChangesEndsAsAFreshStartOnTheSameData) {
   auto status = [&] { return hashOf(*redis, "LED_STATUS|Status1"); };
   ASSERT_TRUE(waitFor([&] { return status()["color"] == "amber"; }, "the burst's last change",
                       [&] { return describe(status()); }));
+  ASSERT_TRUE(running());
   auto afterBurst = ledStatus(*redis);
   EXPECT_EQ(daemon->stop(), 0);
   daemon.reset();
