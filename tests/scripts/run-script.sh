@@ -13,7 +13,8 @@
 #   #>err LINE         one line of the expected standard error (all of it, in order)
 #   #>out-any, #>err-any   that stream is not compared
 #   #>out-has TEXT     the standard output contains TEXT
-#   #>xml FILE NAME... FILE is well-formed XML with a text node for each NAME
+#   #>xml FILE NAME... FILE is well-formed XML with a text node for each NAME;
+#                      NAME[ATTR=VALUE]: that text inside an element whose ATTR is VALUE
 # In ARGS and in the output, @PLUGINS@ stands for the plugin build directory.
 #
 # Usage: run-script.sh SIM XMLCHECK LEDPLUGINDIR SCRIPT WORKDIR [out-any]
@@ -98,6 +99,7 @@ if [ "$actual" != "$status" ]; then
   failed=1
 fi
 directive xml > xml.expected
+set -f  # NAME[ATTR=VALUE] is no file pattern
 while read -r file names; do
   # shellcheck disable=SC2086
   "$xmlcheck" "$file" $names || failed=1

@@ -2,7 +2,10 @@
 //
 //   std::string error;
 //   auto texts = Lumivar::Sim::Test::xmlCheck(svg, error);   // nullopt when not well formed
-//   // *texts: the character data of every element, in document order
+//   // *texts: the character data of every element, each as its element closes
+//   auto root = Lumivar::Sim::Test::xmlParse(svg, error);    // the element tree, or nullopt
+//   root->attr("width");                                     // "" when absent
+//   xmlFind(*root, [](auto const& e, auto const& path) { return e.attr("class") == "card"; });
 //
 // Checks: an optional XML declaration, comments, one DOCTYPE before the root, exactly one root
 // element, names of tags, attributes quoted with ' or " and not repeated within a tag, matching
@@ -12,6 +15,8 @@
 #pragma once
 
 #include <cctype>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +24,21 @@
 #include <vector>
 
 namespace Lumivar::Sim::Test {
+
+struct XmlElement {
+  std::string name;
+  std::map<std::string, std::string> attrs;  // values with references resolved
+  std::string text;                          // its own character data, not its children's
+  std::vector<XmlElement> children;
+
+  std::string attr(std::string const& key) const {
+    auto it = attrs.find(key);
+    return it == attrs.end() ? "" : it->second;
+  }
+};
+
+// The elements from the root down to one element, the element last.
+using XmlPath = std::vector<XmlElement const*>;
 
 namespace detail {
 
@@ -33,13 +53,15 @@ class XmlChecker {
  public:
   explicit XmlChecker(std::string_view doc) : s_(doc) {}
 
-  std::optional<std::vector<std::string>> run(std::string& error) {
+  bool run(std::string& error) {
     if (!document()) {
       error = error_ + " at offset " + std::to_string(i_);
-      return std::nullopt;
+      return false;
     }
-    return texts_;
+    return true;
   }
+  std::vector<std::string> const& texts() const { return texts_; }
+  XmlElement const& root() const { return root_; }
 
  private:
   bool fail(std::string what) {
@@ -116,14 +138,14 @@ class XmlChecker {
       if (!misc()) return false;
     }
     if (!at("<")) return fail("no root element");
-    if (!element()) return false;
+    if (!element(root_)) return false;
     if (!misc()) return false;
     if (i_ != s_.size()) return fail("content after the root element");
     return true;
   }
-  bool element() {
+  bool element(XmlElement& out) {
     ++i_;  // '<'
-    std::string tag;
+    std::string& tag = out.name;
     if (!name(tag)) return false;
     std::set<std::string> attrs;
     for (;;) {
@@ -152,8 +174,9 @@ class XmlChecker {
       if (!chars(quote, value)) return false;
       if (i_ >= s_.size() || s_[i_] != quote) return fail("'<' in attribute " + attr);
       ++i_;
+      out.attrs[attr] = value;
     }
-    std::string text;
+    std::string& text = out.text;
     for (;;) {
       if (!chars('\0', text)) return false;
       if (i_ >= s_.size()) return fail("<" + tag + "> not closed");
@@ -176,7 +199,7 @@ class XmlChecker {
         text += std::string(s_.substr(start, i_ - 3 - start));
       } else if (at("<?")) {
         if (!skipPast("?>", "processing instruction")) return false;
-      } else if (!element()) {
+      } else if (!element(out.children.emplace_back())) {
         return false;
       }
     }
@@ -186,12 +209,37 @@ class XmlChecker {
   std::size_t i_ = 0;
   std::string error_;
   std::vector<std::string> texts_;
+  XmlElement root_;
 };
 
 }  // namespace detail
 
 inline std::optional<std::vector<std::string>> xmlCheck(std::string_view doc, std::string& error) {
-  return detail::XmlChecker(doc).run(error);
+  detail::XmlChecker checker(doc);
+  if (!checker.run(error)) return std::nullopt;
+  return checker.texts();
+}
+
+inline std::optional<XmlElement> xmlParse(std::string_view doc, std::string& error) {
+  detail::XmlChecker checker(doc);
+  if (!checker.run(error)) return std::nullopt;
+  return checker.root();
+}
+
+// Every element under `root` (itself included) for which `pick(element, path)` holds, in
+// document order, each as its path from `root`.
+inline std::vector<XmlPath> xmlFind(
+    XmlElement const& root, std::function<bool(XmlElement const&, XmlPath const&)> const& pick) {
+  std::vector<XmlPath> found;
+  XmlPath path;
+  std::function<void(XmlElement const&)> visit = [&](XmlElement const& e) {
+    path.push_back(&e);
+    if (pick(e, path)) found.push_back(path);
+    for (auto const& child : e.children) visit(child);
+    path.pop_back();
+  };
+  visit(root);
+  return found;
 }
 
 }  // namespace Lumivar::Sim::Test
