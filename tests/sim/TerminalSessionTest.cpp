@@ -241,6 +241,7 @@ TEST(SimTerminal, TabCompletesCommandsAndNames) {
   TerminalSession session(home.path);
   ASSERT_TRUE(session.shows(kPrompt));
   ASSERT_TRUE(session.enters("led Status1 Ethernet1/1"));
+  ASSERT_TRUE(session.enters("port Port-Channel5 enabled=1"));
   // Each step is typed at a prompt; what it shows can only come from what the Tab gave.
   struct Step {
     char const* name;
@@ -253,6 +254,8 @@ TEST(SimTerminal, TabCompletesCommandsAndNames) {
        "Adds hardware LEDs to the inventory."},
       {"an LED name the chassis has", "expect Eth\t offLight\r",
        "expected Ethernet1/1 to show offLight, shows default"},
+      {"an interface name the chassis has", "expect Port\t offLight\r",
+       "expect: no hardware LED Port-Channel5"},
       {"a setting name", "expect Status1 offL\t\r",
        "expected Status1 to show offLight, shows default"},
       {"two Tabs list the commands a prefix leaves", "exp\t\t", "explain"},
