@@ -355,7 +355,7 @@ void drawLegend(Drawing& d, RenderFormat format) {
   }
   d.body << "<text class=\"note\" x=\"" << kMargin << "\" y=\"" << d.y + 8
          << "\" font-size=\"11\" fill=\"#cfd8dc\">A dashed mark: the lamp flashes. "
-            "Point at a lamp for its LED, setting and set.</text>\n";
+            "Point at a lamp for its LED's name.</text>\n";
   d.y += 16;
   d.body << "</g>\n";
 }
