@@ -214,6 +214,16 @@ TEST_F(DaemonTest, WaitsForBothAgentSetsAndKeepsThemWhenTheirKeysGo) {
                       "the system set winning at priority 1", [&] { return describe(status()); }));
 }
 
+TEST_F(DaemonTest, AMappingErrorStopsTheStartNamingFileEntryAndReason) {
+  std::string const file = server.dir() + "/bad.json";
+  std::ofstream(file) << R"({"tables": [{"table": "LED_SET", "object": "led-set"},
+                                        {"table": "RACK", "object": "rack"}]})";
+  auto run = runLumivard(server, {"--cell", "1", "--cell-type", "fixed", "--mapping", file});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, "lumivard: " + file + ": tables[1] (RACK): unknown object 'rack'\n");
+  EXPECT_TRUE(hashOf(*redis, "LUMIVARD|status").empty()) << "it never connected";
+}
+
 TEST_F(DaemonTest, AnAgentThatCannotStartEndsTheDaemonWithExit1) {
   redis->command({"HSET", "LED_SET|system", "priority", "10"});
   redis->command({"HSET", "LED_SET|beacon", "priority", "5"});
