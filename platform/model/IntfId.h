@@ -29,6 +29,12 @@ class IntfId {
   // An identifier compares with a name as with the identifier of that name, so a collection
   // keyed by identifiers can be searched by name without building one.
   friend bool operator==(IntfId const& a, Qor::String8 const& b) { return a.name_ == b; }
+  friend bool equalsWithSameHash(IntfId const& a, IntfId const& b) {
+    return equalsWithSameHash(a.name_, b.name_);
+  }
+  friend bool equalsWithSameHash(IntfId const& a, Qor::String8 const& b) {
+    return equalsWithSameHash(a.name_, b);
+  }
   friend auto operator<=>(IntfId const& a, Qor::String8 const& b) { return a.name_ <=> b; }
   friend std::ostream& operator<<(std::ostream& os, IntfId const& id) {
     return os << (id.empty() ? "<empty>" : id.name_.stringValue());

@@ -58,6 +58,18 @@ namespace Qor {
 namespace detail {
 void reversedHashOf() = delete;
 void hashOf() = delete;
+void equalsWithSameHash() = delete;
+// Whether an entry's key equals a looked-up key whose hash is the same: the key's own
+// `equalsWithSameHash(k, key)` when it has one (a string then compares its bytes without
+// checking the hashes again), else ==.
+template <class A, class B>
+bool sameKey(A const& a, B const& b) {
+  if constexpr (requires { equalsWithSameHash(a, b); }) {
+    return equalsWithSameHash(a, b);
+  } else {
+    return a == b;
+  }
+}
 template <class P>
 concept HasOwnHash = requires(P const& p) {
   reversedHashOf(p);
@@ -455,7 +467,7 @@ class HashMap {
       if (l->rhash_ > rh) break;
       if (l->rhash_ == rh) {
         auto const& k = keyOf(l);
-        if (k == key) return static_cast<Entry*>(l);
+        if (detail::sameKey(k, key)) return static_cast<Entry*>(l);
         if (key < k) break;
       }
     }

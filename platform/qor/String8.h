@@ -83,6 +83,11 @@ class String8 {
     return a.size_ == b.size_ && (!a.rhash_ || !b.rhash_ || a.rhash_ == b.rhash_) &&
            sameBytes(a.data(), b.data(), a.size_);
   }
+  // Equality of two strings whose hashes are known to be equal (a keyed collection's look-up
+  // compares only entries whose hash matched): the bytes alone.
+  friend bool equalsWithSameHash(String8 const& a, String8 const& b) {
+    return a.size_ == b.size_ && sameBytes(a.data(), b.data(), a.size_);
+  }
   friend bool operator==(String8 const& a, char const* b) {
     return std::string_view(a) == std::string_view(b ? b : "");
   }

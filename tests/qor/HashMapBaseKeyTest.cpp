@@ -2,6 +2,7 @@
 
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,30 @@ TEST(HashMapBaseKey, NameFindsWhatTheIdentifierFinds) {
     }
   }
   EXPECT_EQ(map.find(Qor::String8("")), nullptr);
+}
+
+// Two names of the same hash are told apart by their bytes, looked up as a Name or as a String8:
+// a look-up compares the bytes of the entries whose hash matched, and nothing else.
+TEST(HashMapBaseKey, NamesOfTheSameHashAreToldApart) {
+  std::unordered_map<std::uint32_t, std::string> seen;
+  std::string a, b;
+  for (int i = 0; a.empty(); ++i) {
+    std::string name = "Ethernet" + std::to_string(i);
+    auto [it, added] = seen.emplace(Qor::String8(name).hash(), name);
+    if (!added) {
+      a = it->second;
+      b = name;
+    }
+  }
+  ASSERT_EQ(Qor::String8(a).hash(), Qor::String8(b).hash());
+  NameMap map;
+  map.insert(new NameSlot(Qor::Name(a), 1));
+  EXPECT_EQ(map.find(Qor::String8(b)), nullptr);
+  map.insert(new NameSlot(Qor::Name(b), 2));
+  ASSERT_EQ(map.size(), 2u);
+  EXPECT_EQ(map.find(Qor::Name(a))->value(), 1);
+  EXPECT_EQ(map.find(Qor::String8(b))->value(), 2);
+  EXPECT_EQ(map.find(Qor::String8(a + "x")), nullptr);
 }
 
 }  // namespace
