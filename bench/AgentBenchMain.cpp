@@ -38,7 +38,16 @@ void* countedNothrow(void* p) noexcept {
   return p;
 }
 
+// Every operator new here allocates with malloc, so free is its match; GCC pairs free with
+// operator new by name alone once the two are inlined into one caller.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void release(void* p) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void* alignedAlloc(std::size_t n, std::align_val_t a) noexcept {
   auto const al = static_cast<std::size_t>(a);

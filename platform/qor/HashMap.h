@@ -341,7 +341,13 @@ class HashMap {
 
    private:
     friend class HashMap;
-    // Registers with the map so that the map can pin the entry before releasing it.
+    // Registers with the map so that the map can pin the entry before releasing it. The map
+    // keeps the iterator's address only until detach(), which its destructor calls; an
+    // optimising GCC cannot see that across the inlined walk and calls the address dangling.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     void attach() {
       if (!map_) return;
       prevIterator_ = nullptr;
@@ -349,6 +355,9 @@ class HashMap {
       if (nextIterator_) nextIterator_->prevIterator_ = this;
       map_->iterators_ = this;
     }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
     void detach() {
       if (!map_) return;
       if (prevIterator_) {

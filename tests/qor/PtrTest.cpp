@@ -9,6 +9,12 @@
 #include <type_traits>
 #include <vector>
 
+// The cases read counts through pointers that GCC 12 cannot prove non-null at -O3, and it then
+// takes the atomic load for a write into an object of size 0.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+
 namespace {
 
 struct Counted : Qor::PtrInterface {
