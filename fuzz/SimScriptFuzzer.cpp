@@ -1,4 +1,5 @@
-// Fuzzes the simulator's script language: every line of the input is parsed on its own, then
+// Fuzzes the simulator's script language: every line of the input (read by the simulator's line
+// reader, as the binary reads a script) is parsed on its own, then
 // the whole input runs as a script (errors printed and the session going on, as at a
 // terminal) on a fresh chassis; `start` loads the agent library of this build, so every later
 // line drives the agent through the platform's mutators. At the end the chassis is shown as
@@ -22,6 +23,7 @@
 #include "platform/host/Cell.h"
 #include "platform/qor/Trace.h"
 #include "policy/Palette.h"
+#include "tools/sim/LineReader.h"
 #include "tools/sim/Render.h"
 #include "tools/sim/Script.h"
 #include "tools/sim/Show.h"
@@ -46,6 +48,11 @@ bool sameCommand(Sim::Command const& a, Sim::Command const& b) {
         a.options[i].value.number != b.options[i].value.number)
       return false;
   return true;
+}
+
+// What `show` prints of the whole chassis, with every name.
+std::string shown(Sim::Simulator const& sim) {
+  return Sim::showText(Sim::lampViews(sim.chassis(), ""), true);
 }
 
 // Parses one line; true when it is a `render` command (not to be run).
@@ -92,25 +99,27 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   std::ostringstream err;
   {
     Sim::Simulator sim(options, out, err);
-    int lineNo = 0;
-    std::size_t pos = 0;
-    while (pos <= input.size() && lineNo < 200) {
-      std::size_t end = input.find('\n', pos);
-      if (end == std::string_view::npos) end = input.size();
-      std::string_view const line = input.substr(pos, end - pos);
-      pos = end + 1;
-      ++lineNo;
-      if (parse(line)) continue;
-      std::string const before = Sim::showText(Sim::lampViews(sim.chassis(), ""), true);
-      auto const result = sim.runLine(line, "fuzz", lineNo, Sim::Simulator::OnError::GoOn);
-      if (result == Sim::Simulator::LineResult::Error) {
-        check(Sim::showText(Sim::lampViews(sim.chassis(), ""), true) == before,
-              "a line that fails changes nothing");
+    // Lines come as the binary reads them: every line end, the byte-order mark, the limit.
+    std::istringstream in{std::string(input)};
+    Sim::LineReader reader(Sim::LineReader::fromStream(in), "fuzz");
+    std::string line;
+    try {
+      while (reader.lineNumber() < 200 && reader.next(line)) {
+        check(line.find_first_of("\r\n") == std::string::npos, "a line holds no line end");
+        if (parse(line)) continue;
+        std::string const before = shown(sim);
+        auto const result =
+            sim.runLine(line, "fuzz", reader.lineNumber(), Sim::Simulator::OnError::GoOn);
+        if (result == Sim::Simulator::LineResult::Error) {
+          check(shown(sim) == before, "a line that fails changes nothing");
+        }
       }
+    } catch (Sim::LineReadError const&) {
+      check(false, "a string stream ends without a read error, and its lines are short");
     }
     auto const lamps = sim.chassis().lamps();
     auto const views = Sim::lampViews(sim.chassis(), "");
-    check(!Sim::showText(views, false).empty() || lamps.empty(), "show prints every lamp");
+    check(!Sim::showText(views, true).empty() || lamps.empty(), "show prints every lamp");
     check(!Sim::showJson(views).empty() || lamps.empty(), "show prints every lamp as JSON");
     for (auto format : {Sim::RenderFormat::Svg, Sim::RenderFormat::Html})
       check(!Sim::renderChassis(views, format).empty(), "a picture is drawn");
