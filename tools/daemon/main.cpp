@@ -16,9 +16,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "platform/qor/Trace.h"
 #include "tools/daemon/Daemon.h"
 #include "tools/daemon/StatusTable.h"
+#include "tools/host/HostTrace.h"
 
 namespace {
 
@@ -150,10 +150,9 @@ int run(int argc, char** argv) {
   }
   options.cellId = static_cast<std::uint16_t>(cell);
 
-  // Every host shows level 0 of every facility unless the trace setting says otherwise.
-  Qor::traceEnable("*/0");
+  // Every host shows level 0 of every facility unless QOR_TRACE or --trace says otherwise.
   std::string error;
-  if (!trace.empty() && !Qor::traceEnable(trace, &error)) {
+  if (!Lumivar::Host::hostTraceIs(trace, &error)) {
     std::cerr << "lumivard: --trace: " << error << '\n';
     return 2;
   }
