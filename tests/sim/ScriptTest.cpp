@@ -203,7 +203,7 @@ TEST(SimScript, HelpDescribesTheWholeLanguage) {
                                "trace SETTING",
                                "render FILE",
                                "explain [--json] LED",
-                               "lamptest on|off [SECONDS]",
+                               "lamptest on [SECONDS] | lamptest off",
                                "locate LED... [SECONDS] | locate off [LED...]",
                                "advance SECONDS",
                                "walk [PREFIX]",

@@ -284,8 +284,16 @@ void explainAggregate(Chassis const& chassis, Explanation& e) {
   e.inputs.push_back({"summary", summaryText + " (the smallest state taking part; 0 for none)"});
   if (!path.alarmPath) {
     cellFacts(chassis, e);
-    e.rule = pathRule(path) + ": the aggregates are dark until a unit changes";
-    entry = &offLight;
+    // Here the status computation darkens the aggregates without recomputing the summaries,
+    // and a unit's change after it recomputes its kind and lights the LEDs from the summary:
+    // which of the two came last shows in what "system" holds.
+    bool const relit = entry && e.systemHolds && *entry == *e.systemHolds && *entry != offLight;
+    e.rule = pathRule(path) +
+             (relit ? "; the status computation darkened the aggregates and a unit's change "
+                      "since relit them from the summary, which the table lists"
+                    : "; the status computation darkened the aggregates (a unit's change "
+                      "relights them from the summary)");
+    if (!relit) entry = &offLight;
   } else {
     e.rule = entry ? "the table lists the summary" : "the table does not list the summary";
   }

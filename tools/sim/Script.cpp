@@ -266,7 +266,9 @@ std::vector<Syntax> const& syntaxes() {
        "an LED set of its own, \"lamptest\", at priority 0 (the number that wins over every "
        "other set); `lamptest off` removes that set, so every LED shows again exactly what it "
        "showed before. With SECONDS the lamp test ends by itself after that long, on the "
-       "host's activity timer (see advance)."},
+       "host's activity timer (see advance).",
+       {},
+       "lamptest on [SECONDS] | lamptest off"},
       {"locate",
        Op::Locate,
        {{"LED", Kind::Words}},
