@@ -43,7 +43,7 @@ class Agent : public AgentBase::CAgent {
 #undef LUMIVAR_AGENT_ATTR_ID_
 
   // The agent's type object; its entity factory builds agents as agentFactory does, and so
-  // does its generic interface from an argument list (schema/).
+  // does its generic interface from an argument list (AgentGenericIf.h).
   class _Type : public Qor::QorType {
    public:
     _Type();

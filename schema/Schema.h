@@ -6,9 +6,9 @@
 //   Lumivar::Schema::descriptor(Lumivar::Schema::AgentAttrs::kPolicyStateMachine);   // cached
 //
 // One constant row (Qor::AttrRow) per own attribute, in registration order, grouped by type;
-// kRows lists a type's rows in that order. The registration (TypeRegistration.h) turns the rows
-// into descriptors, and the generic interfaces take their attribute names, parameter names and
-// identifiers from the same rows.
+// kRows lists a type's rows in that order. The registration (agent/TypeRegistration.h) turns the
+// rows into descriptors, and the generic interfaces take their attribute names, parameter names
+// and identifiers from the same rows.
 //
 //   Lumivar::FanTray             after the entity's attributes: isNondestructing 6 (internal),
 //                                fanStatus 258 (references to Environment::Cooling::FanStatus by
