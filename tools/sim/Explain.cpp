@@ -331,7 +331,8 @@ Explanation explain(Chassis const& chassis, bool started, std::string const& led
                 ? "no set holds it: the lamp is off"
                 : "only sets at priority 4294967295, which never wins: the lamp is off";
   }
-  if (auto system = chassis.ledSet("system"))
+  auto const system = chassis.ledSet("system");
+  if (system)
     if (auto const* entry = system->led(Qor::String8(led))) e.systemHolds = *entry;
 
   if (!started) {
@@ -370,7 +371,9 @@ Explanation explain(Chassis const& chassis, bool started, std::string const& led
       e.note = "the name begins with no known class: the agent writes nothing for it";
       return e;
   }
-  if (!e.systemHolds) {
+  if (!system) {
+    e.note = "there is no LED set \"system\": the agent has nowhere to write its decision";
+  } else if (!e.systemHolds) {
     e.note = "\"system\" holds no entry for it: the agent writes only LEDs the inventory entered";
   } else if (!e.decision) {
     e.note = "the rules leave the LED as it is: \"system\" keeps " + namesText(*e.systemHolds);
