@@ -151,7 +151,8 @@ void explainFanTray(Explanation& e) {
   FanTrayDecision const d = fanTrayDecision(statuses);
   if (d.decidedBy)
     e.rule = "fan " + names[*d.decidedBy] + " is " +
-             worded(Kind::fanHwStatus, statuses[*d.decidedBy]) + " and ends the visit";
+             worded(Kind::fanHwStatus, statuses[*d.decidedBy]) +
+             ": the first fan, in the tray's order, that is failed or unknown decides";
   else
     e.rule = d.setting == &fanOkLight ? "no fan is failed or unknown, and one is ok"
                                       : "no fan counts (none is ok, failed or unknown)";
@@ -270,11 +271,14 @@ void explainAggregate(Chassis const& chassis, Explanation& e) {
       auto const* c = slot.value().ptr();
       if (!c) continue;
       CardPart const part = cardPart(*c);
+      bool const counted = part.kind == (line ? CardPart::line : CardPart::fabric);
       std::string const role = part.kind == CardPart::line     ? "a line card"
                                : part.kind == CardPart::fabric ? "a fabric card"
                                                                : "skipped";
-      e.inputs.push_back(
-          {"card " + c->name().stringValue(), worded(Kind::cardState, c->state()) + ", " + role});
+      std::string const counts =
+          part.kind == CardPart::none || counted ? "" : ", not in this summary";
+      e.inputs.push_back({"card " + c->name().stringValue(),
+                          worded(Kind::cardState, c->state()) + ", " + role + counts});
       summaries.take(part);
     }
     auto const value = line ? summaries.line() : summaries.fabric();
