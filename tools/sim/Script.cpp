@@ -308,7 +308,12 @@ std::vector<Syntax> const& syntaxes() {
        {{"COMMAND", Kind::Word, true}},
        {},
        "Lists the commands, or describes COMMAND."},
-      {"exit", Op::Exit, {}, {}, "Ends the script or the session (exit status as at its end)."},
+      {"exit",
+       Op::Exit,
+       {},
+       {},
+       "Ends the run there, skipping the rest of this script and any scripts after it, or ends "
+       "the session; the exit status counts the expects that failed so far."},
       {"quit", Op::Exit, {}, {}, "The same as exit."},
       {"attrs",
        Op::Attrs,
