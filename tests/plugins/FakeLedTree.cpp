@@ -143,6 +143,7 @@ int KernelLedFiles::write(std::string const& path, std::string_view text) {
   fs::path const p(path);
   std::string const value(text);
   writes.emplace_back(fs::relative(p, tree_.root()).string(), value);
+  if (auto it = refusing.find(writes.back().first); it != refusing.end()) return it->second;
   std::string const file = p.filename().string();
   std::string before;  // the trigger file before the write
   if (file == "trigger" || file == "brightness") {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +73,9 @@ class KernelLedFiles : public LedFiles {
 
   // Every write the driver asked for, as ("device/file", value), whether it succeeded or not.
   std::vector<std::pair<std::string, std::string>> writes;
+  // Files whose writes a device driver refuses, as "device/file" -> the errno it gives
+  // (EACCES, EIO, ENODEV: what plain files cannot be made to give, also for root).
+  std::map<std::string, int> refusing;
   std::size_t reads = 0;
 
  private:

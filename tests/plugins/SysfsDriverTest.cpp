@@ -3,6 +3,8 @@
 // devices' state; unmapped and later LEDs; refusing, vanishing and overwritten devices.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -359,7 +361,8 @@ TEST_F(SysfsDriverTest, LedsAddedAndRemovedAfterStart) {
 }
 
 // A device that refuses: one level-0 line per error kind however often it is tried, tries on
-// the timer until it works, then one level-1 line. The ways to refuse work for root too.
+// the timer until it works, then one level-1 line. The ways to refuse work for root too: the
+// tree's files, or the errors a device driver gives through the fake.
 TEST_F(SysfsDriverTest, ARefusingDeviceIsLoggedOnceRetriedAndRecovers) {
   std::string const g = "ethernet3_1:green:status";
   std::string const brightness = tree.root() + "/" + g + "/brightness";
@@ -380,6 +383,12 @@ TEST_F(SysfsDriverTest, ARefusingDeviceIsLoggedOnceRetriedAndRecovers) {
        [&] { tree.restore(g, "brightness", "0"); }, "ENOENT (No such file or directory)"},
       {"the device gone", [&] { tree.remove(g); }, [&] { tree.device(g); },
        "ENOENT (No such file or directory)"},
+      {"no write access", [&] { files.refusing[g + "/brightness"] = EACCES; },
+       [&] { files.refusing.clear(); }, "EACCES (Permission denied)"},
+      {"the driver's I/O fails", [&] { files.refusing[g + "/brightness"] = EIO; },
+       [&] { files.refusing.clear(); }, "EIO (Input/output error)"},
+      {"the device unbound", [&] { files.refusing[g + "/brightness"] = ENODEV; },
+       [&] { files.refusing.clear(); }, "ENODEV (No such device)"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -432,6 +441,41 @@ TEST_F(SysfsDriverTest, FaultLinesComeOncePerErrorKindAndQuietTime) {
   ASSERT_TRUE(runUntil([&] { return capture.count(noFile) == 2; }))
       << "the same kind was not reported again after the quiet time";
   EXPECT_EQ(capture.count(isDir), 1u);
+}
+
+// Tries come retryFirst after the failure, each delay twice the last up to retryLongest, on the
+// activity's own clock (held here, so only advance moves it); the same fault is told again
+// once faultLogEvery has passed on that clock.
+TEST_F(SysfsDriverTest, RetriesBackOffUpToTheLongestDelayOnTheActivitysClock) {
+  using std::chrono::milliseconds;
+  Qor::Activity& activity = Qor::Activity::main();
+  struct Held {
+    Qor::Activity& a;
+    ~Held() { a.clockHeldIs(false); }
+  } held{activity};
+  activity.clockHeldIs(true);
+  std::string const g = "ethernet3_1:green:status";
+  tree.device(g);
+  settings.faultLogEvery = milliseconds(100);  // tries come after 2, 4, 8, 16, 16... ms
+  led("Ethernet3/1");
+  start();
+  Qor::TraceCapture capture("SysfsLed/0");
+  files.refusing[g + "/brightness"] = EIO;
+  show("Ethernet3/1", lit(kGreen));
+  auto const failed = activity.now();
+  std::vector<long> tries;         // when each try wrote, in ms after the failure
+  std::vector<std::size_t> lines;  // fault lines told by then
+  for (int ms = 1; ms <= 112; ++ms) {
+    std::size_t const before = files.writes.size();
+    activity.advance(milliseconds(1));
+    if (files.writes.size() > before) {
+      tries.push_back(std::chrono::duration_cast<milliseconds>(activity.now() - failed).count());
+      lines.push_back(capture.texts(0).size());
+    }
+  }
+  EXPECT_EQ(tries, (std::vector<long>{2, 6, 14, 30, 46, 62, 78, 94, 110}));
+  EXPECT_EQ(lines, (std::vector<std::size_t>{1, 1, 1, 1, 1, 1, 1, 1, 2}));
+  EXPECT_TRUE(driver->faulty("Ethernet3/1"));
 }
 
 // A write that fails part-way: the next try starts from what the device then shows.

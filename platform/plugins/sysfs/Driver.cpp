@@ -164,7 +164,7 @@ Driver::Listing Driver::listRoot() {
   int err = 0;
   auto names = files_.list(settings_.root, &err);
   // Readback lists the root again while LEDs lack devices: a failure is told once a while.
-  auto const now = Clock::now();
+  auto const now = activity_.now();
   if (err && (rootError_ != err || now - rootLogged_ >= settings_.faultLogEvery)) {
     rootError_ = err;
     rootLogged_ = now;
@@ -321,7 +321,7 @@ void Driver::doApply(Lamp& lamp) {
 
 void Driver::fault(Lamp& lamp, int err, std::string const& what) {
   lamp.faulty = true;
-  auto const now = Clock::now();
+  auto const now = activity_.now();
   auto [it, fresh] = lamp.logged.emplace(err, now);
   if (fresh || now - it->second >= settings_.faultLogEvery) {
     it->second = now;

@@ -22,7 +22,8 @@
 //   timer, retryFirst after the failure, doubling up to retryLongest, until it works; then one
 //   line "LED <name> recovered" (level 1). Each try reads the device anew, so a device that
 //   went away and came back (a card pulled and inserted) is picked up with its new state. No
-//   try waits or loops: each is one pass of single reads and writes.
+//   try waits or loops: each is one pass of single reads and writes. All these times are the
+//   activity's own (Qor::Activity::now), so a host that simulates time sees them as it does.
 // - Every `readback` (when not 0) it reads every device back and repairs what differs from what
 //   it decided (another process wrote it), counting the LEDs repaired (repairs(), a level-1
 //   line each); with the kernel naming convention it then also maps the LEDs that had no device.
