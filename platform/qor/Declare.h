@@ -24,7 +24,7 @@
 //                                            const* (null when absent), nameIs(key, v),
 //                                            nameDel(key) -> bool, nameDelAll(), nameMap();
 //                                            handlers as for R; nameEntry(key) and
-//                                            nameIs(entry, v) write through an entry
+//                                            nameIs(key, entry, v) write through an entry
 //                                            found once
 //
 // Notification happens only on a real change: a value that differs, a reference to another
@@ -101,16 +101,15 @@
     }                                                                                      \
     this->qorNotify(&NotifieeConst::on##Cap, key);                                         \
   }                                                                                        \
-  /* The entry under `key`, or null: a write through it (nameIs(entry, v))                 \
-     looks nothing up again. */                                                            \
+  /* The entry under `key`, or null: a write through it (nameIs(key, entry, v)) looks      \
+     nothing up again. */                                                                  \
   Cap##Map::EntryType const* name##Entry(K const& key) const { return name##_.find(key); } \
-  /* `at` must be an entry of this collection (from nameEntry), still in it. */            \
-  void name##Is(Cap##Map::EntryType const& at, T const& v) {                               \
-    assert(name##_.find(at.fwkKey()) == &at && "nameIs: not an entry here");               \
+  /* `at` must be the entry under `key` (from nameEntry), still in the collection. */      \
+  void name##Is(K const& key, Cap##Map::EntryType const& at, T const& v) {                 \
+    assert(name##_.find(key) == &at && "nameIs: not the entry of this key");               \
     if (at.value() == v) return;                                                           \
     /* The entry is this object's own; only the look-up handed it out const. */            \
     const_cast<Cap##Map::EntryType&>(at).valueIs(v);                                       \
-    K const key = at.fwkKey(); /* a notifiee may erase the entry */                        \
     this->qorNotify(&NotifieeConst::on##Cap, key);                                         \
   }                                                                                        \
   bool name##Del(K const& key) {                                                           \

@@ -17,7 +17,7 @@ void PolicyStateMachine::handleCardLed(Qor::Name const& led) {
   auto const* slot = cards->cardStatusMap().find(led);
   Led::LightSetting const* setting =
       slot && slot->value() ? cardLight(slot->value()->state()) : &offLight;
-  if (setting) set->ledIs(*entry, *setting);
+  if (setting) set->ledIs(led, *entry, *setting);
 }
 
 void PolicyStateMachine::handleCardStatus(Qor::Name const& led) {

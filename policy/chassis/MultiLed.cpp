@@ -31,7 +31,7 @@ void show(Led::Set* set, Qor::Name const& led, Led::LightSettingWrapper const* w
   auto const* entry = set && wrapper ? set->ledEntry(led) : nullptr;
   if (!entry) return;
   Led::LightSetting const setting = wrapper->lightSetting();
-  set->ledIs(*entry, setting);
+  set->ledIs(led, *entry, setting);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ void PolicyStateMachine::handlePowerLed(Qor::Name const& led) {
   auto const* slot = supplies->powerSupplyMap().find(led);
   Led::LightSetting const* setting =
       slot && slot->value() ? powerLight(slot->value()->state()) : &offLight;
-  if (setting) set->ledIs(*entry, *setting);
+  if (setting) set->ledIs(led, *entry, *setting);
 }
 
 void PolicyStateMachine::handlePowerSupply(Qor::Name const& led) {

@@ -33,7 +33,7 @@ void darken(Led::LightSettingWrapper* wrapper) {
 // computation chose one.
 void showCurrent(Led::Set* set, Qor::Name const& led, Led::LightSetting const* current) {
   auto const* entry = set && current ? set->ledEntry(led) : nullptr;
-  if (entry) set->ledIs(*entry, *current);
+  if (entry) set->ledIs(led, *entry, *current);
 }
 
 }  // namespace

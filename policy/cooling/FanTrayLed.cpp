@@ -78,7 +78,7 @@ void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) {
     map.forEach([&](auto const& entry) { out[n++] = entry.value()->hwStatus(); });
     fans = std::span<HwStatus const>(out, n);
   }
-  ledSet_->ledIs(*entry, fanTrayLight(fans));
+  ledSet_->ledIs(led, *entry, fanTrayLight(fans));
 }
 
 void PolicyStateMachine::QorFanStatus::handleHwStatus() {

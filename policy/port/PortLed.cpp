@@ -42,7 +42,7 @@ void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led) {
       view.linkDownDark = status->linkDownDark();
     }
   }
-  if (Led::LightSetting const* setting = portLight(view)) set->ledIs(*entry, *setting);
+  if (Led::LightSetting const* setting = portLight(view)) set->ledIs(led, *entry, *setting);
 }
 
 }  // namespace port
