@@ -3,8 +3,16 @@
 #include "tools/sim/Simulator.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/qor/Activity.h"
 
 namespace Lumivar::Sim {
 namespace {
@@ -147,6 +155,63 @@ TEST(SimSimulator, AnExceptionFromANotifiedHandlerIsAScriptError) {
   EXPECT_EQ(r.sim.exitStatus(), 2);
   EXPECT_EQ(r.err.str(), "t.lsim:1: fan: the agent raised an exception: boom\n");
   EXPECT_TRUE(r.sim.chassis().lamps().empty());
+}
+
+// At a terminal the clock runs in real time, and a recording keeps the time that passed while a
+// timer was pending as advance lines, before reading commands and at the end of the session
+// too, so that a replay, whose clock only moves by advance, finds the timers where the session
+// did. The activity's advance stands in for real time here: released, the clock moves by it.
+TEST(SimSimulator, ARecordingAtATerminalKeepsTheRealTimeThatPassedWhileTimersWerePending) {
+  std::string const file =
+      ::testing::TempDir() + "lumivar-sim-record-" + std::to_string(::getpid()) + ".lsim";
+  auto& activity = Qor::Activity::main();
+  auto passes = [&](int seconds) { activity.advance(std::chrono::seconds(seconds)); };
+  {
+    SimulatorOptions options;
+    options.holdClock = false;
+    SimRun r(options);
+    auto type = [&](std::string const& line) {
+      r.sim.runLine(line, "-", 1, Simulator::OnError::GoOn);
+    };
+    type("ledset beacon 5");
+    type("led A B");
+    passes(60);  // no timer pending: nothing to keep
+    type("record " + file);
+    type("locate A 10");
+    passes(4);
+    type("show");
+    passes(3);
+    type("advance 1");
+    passes(5);  // the locate ends here, after 10 seconds in all
+    EXPECT_EQ(r.err.str(), "");
+  }
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.starts_with("#")) lines.push_back(line);
+  std::remove(file.c_str());
+  // Real time of the machine's own adds a little to each pause: the seconds of each kept
+  // advance are the pause's, to within half a second.
+  struct Line {
+    char const* text;
+    int pause;  // > 0: an advance of about that many seconds
+  };
+  Line const expected[] = {{"ledset beacon 5", 0}, {"led A B", 0}, {"locate A 10", 0},
+                           {"advance", 4},         {"advance", 3}, {"advance 1", 0},
+                           {"advance", 5}};
+  ASSERT_EQ(lines.size(), std::size(expected)) << ::testing::PrintToString(lines);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    if (expected[i].pause == 0) {
+      EXPECT_EQ(lines[i], expected[i].text);
+      continue;
+    }
+    double seconds = -1;
+    EXPECT_EQ(std::sscanf(lines[i].c_str(), "advance %lf", &seconds), 1);
+    EXPECT_GE(seconds, expected[i].pause);
+    EXPECT_LT(seconds, expected[i].pause + 0.5);
+  }
+  activity.clockHeldIs(true);
 }
 
 }  // namespace

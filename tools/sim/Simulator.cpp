@@ -32,7 +32,7 @@ std::string described(Led::LightSetting const& s) {
 Simulator::Simulator(SimulatorOptions options, std::ostream& out, std::ostream& err)
     : options_(std::move(options)), out_(out), err_(err) {
   Qor::Activity::main().clockHeldIs(options_.holdClock);
-  lastChange_ = Qor::Activity::main().now();
+  lastSync_ = Qor::Activity::main().now();
 }
 
 int Simulator::exitStatus() const {
@@ -50,6 +50,9 @@ Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view
     if (!cmd) return LineResult::Ok;
     // Timers that fell due in real time run before the command sees the chassis.
     Qor::Activity::main().runUntilIdle();
+    // At a terminal, real time that passed while timers were pending decides what every
+    // command, a reading one too, finds: a replay holds its clock and needs it as an advance.
+    keepPassedTime();
     for (auto const& w : cmd->warnings) err_ << where << cmd->name << ": warning: " << w << '\n';
     std::string failure;
     bool held;
@@ -62,6 +65,9 @@ Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view
       throw ScriptError(cmd->name + ": the agent raised an exception: " + e.what());
     }
     remember(*cmd, text);
+    // The command's own jump of the clock is in the line just kept; only real time is to come.
+    if (cmd->op == Op::Advance) lastSync_ += std::chrono::milliseconds(*cmd->millis);
+    timersSinceSync_ = timersSinceSync_ || Qor::Activity::main().pendingTimers() > 0;
     if (cmd->op == Op::Start) {
       for (auto const& p : host_.plugins()) out_ << where << "loaded LED plugin " << p << '\n';
       for (auto const& w : host_.warnings()) err_ << where << "warning: " << w << '\n';
@@ -293,25 +299,36 @@ void Simulator::remember(Command const& cmd, std::string_view text) {
   std::string line(text.substr(0, text.find('#')));
   line.erase(0, line.find_first_not_of(" \t"));
   line.erase(line.find_last_not_of(" \t\r") + 1);
-  std::vector<std::string> lines;
-  // In real time, the time that passed while timers were pending is part of what happened.
+  keep(std::move(line));
+}
+
+void Simulator::keep(std::string line) {
+  if (recording_) *recording_ << line << '\n' << std::flush;
+  history_.push_back(std::move(line));
+}
+
+void Simulator::keepPassedTime() {
   auto& activity = Qor::Activity::main();
+  if (activity.clockHeld()) return;
   auto const now = activity.now();
-  bool const timers = activity.pendingTimers() > 0;
-  if (!activity.clockHeld() && (timersAtLastChange_ || timers) && cmd.op != Op::Advance) {
-    auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastChange_);
+  if (timersSinceSync_) {
+    auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSync_);
     if (ms.count() > 0) {
       char text[32];
       std::snprintf(text, sizeof text, "advance %.3f", static_cast<double>(ms.count()) / 1000.0);
-      lines.emplace_back(text);
+      keep(text);
     }
   }
-  lines.push_back(std::move(line));
-  lastChange_ = now;
-  timersAtLastChange_ = timers;
-  for (auto& l : lines) {
-    if (recording_) *recording_ << l << '\n' << std::flush;
-    history_.push_back(std::move(l));
+  lastSync_ = now;
+  timersSinceSync_ = activity.pendingTimers() > 0;
+}
+
+Simulator::~Simulator() {
+  // The time that passed since the last command (a lamp test that ran out before the session
+  // ended) belongs to the recording too.
+  try {
+    keepPassedTime();
+  } catch (...) {  // NOLINT(bugprone-empty-catch): a recording cut short is all that is lost
   }
 }
 

@@ -58,6 +58,9 @@ class Simulator {
   enum class LineResult { Ok, ExpectFailed, Error };
 
   Simulator(SimulatorOptions options, std::ostream& out, std::ostream& err);
+  Simulator(Simulator const&) = delete;
+  Simulator& operator=(Simulator const&) = delete;
+  ~Simulator();
 
   LineResult runLine(std::string_view text, std::string_view file, std::uint64_t line,
                      OnError onError);
@@ -93,6 +96,10 @@ class Simulator {
   void record(Command const& cmd);
   // Keeps the text of a command that built or changed the chassis, for record.
   void remember(Command const& cmd, std::string_view text);
+  // Keeps, as an advance, the real time that passed since the last command while timers were
+  // pending (an unheld clock only).
+  void keepPassedTime();
+  void keep(std::string line);
 
   SimulatorOptions options_;
   std::ostream& out_;
@@ -107,8 +114,9 @@ class Simulator {
   // Every command that built or changed the chassis, as written; and where they go on.
   std::vector<std::string> history_;
   std::unique_ptr<std::ostream> recording_;
-  Qor::Activity::Clock::time_point lastChange_;
-  bool timersAtLastChange_ = false;
+  // Up to where real time is in the recording, and whether a timer was pending since.
+  Qor::Activity::Clock::time_point lastSync_;
+  bool timersSinceSync_ = false;
 };
 
 }  // namespace Lumivar::Sim
