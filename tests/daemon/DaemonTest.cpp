@@ -136,7 +136,11 @@ TEST_F(DaemonTest, OnlyTheLedsThatChangedAreWrittenAndOneThatLeavesLosesItsKey) 
   t.play("port Ethernet3/1 link=1");
   t.play("port Ethernet3/1 link=1");        // the same value again
   t.redisOnly("fan Fan1/1 tray=FanTray1");  // the same value again
-  t.play("led-del Fabric2");                // its key goes
+  // Every LED is looked at again, and none changes: a set's priority that wins nowhere it
+  // did not already, and a new set that wins nothing.
+  t.play("ledset beacon 6");
+  t.play("ledset other 20");
+  t.play("led-del Fabric2");  // its key goes
   t.play("port Ethernet3/2 link=1");
   ASSERT_TRUE(t.sameAsSimulator("Ethernet3/2")) << log();
   // Every write of the daemon so far is ahead of the sentinel's notification.
