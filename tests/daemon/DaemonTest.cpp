@@ -393,6 +393,31 @@ TEST_F(DaemonTest, BadValuesAndUnknownFieldsAreLoggedAndTheRestApplied) {
   }
 }
 
+TEST_F(DaemonTest, AKeyWrittenWhileTheDaemonScansIsNotLost) {
+  redis->command({"HSET", "LED_SET|system", "priority", "10"});
+  redis->command({"HSET", "LED_SET|beacon", "priority", "5"});
+  // Keys of no table make every table's scan walk the whole key space, so the scan lasts.
+  constexpr int kFill = 100000;
+  for (int i = 0; i < kFill; ++i) redis->append({"SET", "FILL:" + std::to_string(i), "1"});
+  redis->replies(kFill);
+  Redis monitor = server.client();
+  monitor.command({"MONITOR"});
+  daemon.emplace(server, std::vector<std::string>{"--cell", "1", "--cell-type", "fixed"});
+  // Once the daemon scans the port configurations, the inventory's scan is behind it: a new
+  // LED now is found only by what the daemon hears.
+  for (;;) {
+    auto line = monitor.replies(1).front().str();
+    if (line.find(R"("SCAN")") != std::string::npos &&
+        line.find(R"("PORT_CONFIG|*")") != std::string::npos)
+      break;
+  }
+  redis->command({"HSET", "LED_INVENTORY|Late1", "present", "1"});
+  ASSERT_TRUE(waitFor([&] { return !hashOf(*redis, "LED_STATUS|Late1").empty(); },
+                      "LED_STATUS|Late1 of the LED written during the scan",
+                      [&] { return log(); }));
+  EXPECT_TRUE(running());
+}
+
 TEST_F(DaemonTest, ABurstOfChangesEndsAsAFreshStartOnTheSameData) {
   // The burst starts with the daemon, so that it meets the daemon's first scan and start.
   twin.emplace(*redis);
