@@ -73,6 +73,9 @@ TEST(SimSimulator, ExitStatusesAndMessages) {
        "t.lsim:4: expect-set: no LED set other\n"},
       {"a bad trace setting", "trace Lumivar/x\n", 2,
        "t.lsim:1: trace: malformed trace item 'Lumivar/x' (expected FACILITY[/LEVELS])\n"},
+      {"a walk with nothing to walk", std::string(kSetup) + "walk Fan\n", 2,
+       "t.lsim:4: walk: no hardware LED starts with Fan or is of that class\n"},
+      {"a walk of an empty inventory", "walk\n", 2, "t.lsim:1: walk: the inventory holds no LED\n"},
       {"render to a directory that does not exist", "render /nonexistent/dir/front.svg\n", 2,
        "t.lsim:1: render: cannot write /nonexistent/dir/front.svg: No such file or directory\n"},
   };

@@ -295,7 +295,7 @@ std::vector<Syntax> const& syntaxes() {
        "Lights the LEDs whose name starts with PREFIX (or of the class word PREFIX, as show "
        "takes it) one at a time in natural order, every other LED dark, printing each name: for "
        "checking which name is which lamp. At a terminal it waits for Enter after each (q "
-       "stops); then every LED shows again what it showed before."},
+       "stops); then every LED shows again what it showed before. Nothing to walk is an error."},
       {"record",
        Op::Record,
        {{"FILE", Kind::Word}},

@@ -250,8 +250,12 @@ void Simulator::locate(Command const& cmd) {
 
 void Simulator::walk(Command const& cmd) {
   std::vector<std::string> leds;
-  for (auto const& lamp : lampViews(chassis_, cmd.arg(0) ? cmd.arg(0)->text : ""))
-    leds.push_back(lamp.name);
+  std::string const prefix = cmd.arg(0) ? cmd.arg(0)->text : "";
+  for (auto const& lamp : lampViews(chassis_, prefix)) leds.push_back(lamp.name);
+  if (leds.empty())
+    throw ScriptError(prefix.empty()
+                          ? "walk: the inventory holds no LED"
+                          : "walk: no hardware LED starts with " + prefix + " or is of that class");
   lamps_.walk(leds, [this](std::string const& led) {
     out_ << led << '\n' << std::flush;
     return options_.walkPause ? options_.walkPause(led) : true;
