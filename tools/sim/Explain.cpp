@@ -274,7 +274,9 @@ void explainAggregate(Chassis const& chassis, Explanation& e) {
       bool const counted = part.kind == (line ? CardPart::line : CardPart::fabric);
       std::string const role = part.kind == CardPart::line     ? "a line card"
                                : part.kind == CardPart::fabric ? "a fabric card"
-                                                               : "skipped";
+                               : takesPartInSummary(c->state())
+                                   ? "neither a line nor a fabric card: skipped"
+                                   : "skipped";
       std::string const counts =
           part.kind == CardPart::none || counted ? "" : ", not in this summary";
       e.inputs.push_back({"card " + c->name().stringValue(),
@@ -292,12 +294,20 @@ void explainAggregate(Chassis const& chassis, Explanation& e) {
     // and a unit's change after it recomputes its kind and lights the LEDs from the summary:
     // which of the two came last shows in what "system" holds.
     bool const relit = entry && e.systemHolds && *entry == *e.systemHolds && *entry != offLight;
-    e.rule = pathRule(path) +
-             (relit ? "; the status computation darkened the aggregates and a unit's change "
-                      "since relit them from the summary, which the table lists"
-                    : "; the status computation darkened the aggregates (a unit's change "
-                      "relights them from the summary)");
-    if (!relit) entry = &offLight;
+    if (relit) {
+      e.rule = pathRule(path) +
+               "; the status computation darkened the aggregates and a unit's change since relit "
+               "them from the summary, which the table lists";
+    } else if (!entry) {
+      e.rule = pathRule(path) +
+               "; the status computation darkens the aggregates, and a unit's change leaves them "
+               "as they are, since the table does not list the summary";
+    } else {
+      e.rule = pathRule(path) +
+               "; the status computation darkened the aggregates (a unit's change relights them "
+               "from the summary)";
+      entry = &offLight;
+    }
   } else {
     e.rule = entry ? "the table lists the summary" : "the table does not list the summary";
   }
