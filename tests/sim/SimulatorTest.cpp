@@ -118,6 +118,11 @@ TEST(SimSimulator, ShowPrintsTextOrJson) {
             "Status1    off   -    -\n"
             "LED      LAMP  SET  PRIORITY  SYSTEM\n"
             "Status1  off   -    -\n");
+  SimRun other;
+  other.script("led Widget1 Status1\nshow other\n");
+  EXPECT_EQ(other.out.str(),
+            "LED      LAMP  SET  PRIORITY  SYSTEM\n"
+            "Widget1  off   -    -\n");
   SimulatorOptions options;
   options.json = true;
   SimRun json(options);

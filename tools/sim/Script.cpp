@@ -204,7 +204,8 @@ std::vector<Syntax> const& syntaxes() {
        {{"PREFIX", Kind::Word, true}},
        {},
        "One line per hardware LED whose name starts with PREFIX (or whose device class is "
-       "PREFIX: port, fan, power, card, aggregate, status, supervisor), in natural order "
+       "PREFIX: port, fan, power, card, aggregate, status, supervisor, or other for an LED of no "
+       "known class), in natural order "
        "(Ethernet2/1 before Ethernet10/1): the name; the lamp as a person sees it (off, green, "
        "red, amber, yellow, blue, else the lit flags joined by +; then `flashing` and the "
        "rate); the LED set that won and its priority (`-` when the lamp shows what no set "
