@@ -76,16 +76,22 @@ FakeLedTree::FakeLedTree() {
   std::string pattern = (fs::path(::testing::TempDir()) / "lumivar-leds-XXXXXX").string();
   char* made = ::mkdtemp(pattern.data());
   if (!made) throw std::runtime_error("cannot make a temporary LED tree");
-  root_ = made;
+  base_ = made;
+  root_ = base_ / "class" / "leds";
+  fs::create_directories(root_);
 }
 
 FakeLedTree::~FakeLedTree() {
   std::error_code ec;
-  fs::remove_all(root_, ec);
+  fs::remove_all(base_, ec);
 }
 
 void FakeLedTree::device(std::string const& name, int maxBrightness) {
-  fs::create_directories(root_ / name);
+  // As in sysfs, the class directory holds a link to the device's own folder.
+  fs::path const folder = base_ / "devices" / name;
+  fs::create_directories(folder);
+  fs::create_directories((root_ / name).parent_path());
+  if (!fs::is_symlink(root_ / name)) fs::create_directory_symlink(folder, root_ / name);
   put(root_ / name / "max_brightness", std::to_string(maxBrightness));
   put(root_ / name / "brightness", "0");
   put(root_ / name / "trigger", triggerList("none"));
@@ -103,7 +109,10 @@ void FakeLedTree::multicolour(std::string const& name, std::vector<std::string> 
   put(root_ / name / "multi_intensity", intensity);
 }
 
-void FakeLedTree::remove(std::string const& name) { fs::remove_all(root_ / name); }
+void FakeLedTree::remove(std::string const& name) {
+  fs::remove_all(base_ / "devices" / name);
+  fs::remove(root_ / name);
+}
 
 std::string FakeLedTree::read(std::string const& device, std::string const& file) const {
   auto const path = root_ / device / file;
@@ -142,7 +151,7 @@ std::vector<std::string> KernelLedFiles::list(std::string const& dir, int* err) 
 int KernelLedFiles::write(std::string const& path, std::string_view text) {
   fs::path const p(path);
   std::string const value(text);
-  writes.emplace_back(fs::relative(p, tree_.root()).string(), value);
+  writes.emplace_back(p.lexically_relative(tree_.root()).string(), value);
   if (auto it = refusing.find(writes.back().first); it != refusing.end()) return it->second;
   std::string const file = p.filename().string();
   std::string before;  // the trigger file before the write

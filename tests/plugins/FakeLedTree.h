@@ -8,9 +8,10 @@
 //   tree.read("ethernet3_1:green:status", "brightness");   // "255"
 //   files.writes;                                       // every write, in order
 //
-// The tree holds plain files; KernelLedFiles does the real file access (PosixLedFiles), so a
-// file replaced by a directory or a dangling link fails as it would, also for root, and after
-// each write that succeeded applies what the kernel does on its own:
+// Each device is a folder of plain files under devices/, reached as in sysfs through a link in
+// the class directory (the root). KernelLedFiles does the real file access (PosixLedFiles), so
+// a file replaced by a directory or a dangling link fails as it would, also for root, and
+// after each write that succeeded applies what the kernel does on its own:
 // - trigger: only a name the file lists is taken (EINVAL otherwise); the file then lists the
 //   same triggers with the active one in brackets (none in brackets counts as "none"); "timer"
 //   creates delay_on and delay_off (500), leaving it removes them, and removing any trigger
@@ -60,6 +61,7 @@ class FakeLedTree {
   void restore(std::string const& device, std::string const& file, std::string const& text) const;
 
  private:
+  std::filesystem::path base_;  // the temporary folder: class/leds (the root) and devices
   std::filesystem::path root_;
 };
 
