@@ -9,7 +9,8 @@
 //
 // Contract:
 // - per_event is in seconds per event (the console prints it in ns); the ratio table that the
-//   binary prints at the end divides it by BaselineHashOnce's at the same size.
+//   binary prints at the end divides it by LeanFloor's at the same size (LeanFloorSweep's for
+//   the swept events and the benchmarks that touch every LED).
 // - leds_per_event, when a benchmark sets it, is the number of hardware LEDs an event writes;
 //   the ratio table divides per_event by it, so an event that writes six LEDs is compared with
 //   six runs of the floor.
