@@ -138,12 +138,15 @@ void traceHelper(TraceFacility const& facility, char const* tag, std::string con
       function ? function : ""};
   if (r.coverage) *r.coverage << rec.facility << '/' << level << ' ' << text << '\n';
   if (!levelEnabled) return;
-  if (r.sink) {
+  if (r.sink)
     r.sink(rec);
-  } else {
-    std::cerr << rec.facility << '/' << level << ' ' << tag << ' ' << rec.source << ' '
-              << rec.function << ": " << text << '\n';
-  }
+  else
+    traceWrite(rec, tag);
+}
+
+void traceWrite(TraceRecord const& rec, char const* tag) {
+  std::cerr << rec.facility << '/' << rec.level << ' ' << tag << ' ' << rec.source << ' '
+            << rec.function << ": " << rec.text << '\n';
 }
 
 TraceCapture::TraceCapture(std::string const& setting) {

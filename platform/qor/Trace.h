@@ -74,6 +74,8 @@ void coverageStreamIs(std::ostream* os);
 
 void traceHelper(TraceFacility const& facility, char const* tag, std::string const& text, int level,
                  bool levelEnabled, char const* source, int line, char const* function);
+// Writes a record to stderr as the default sink does, for a sink that passes records on.
+void traceWrite(TraceRecord const& rec, char const* tag = "<unknown>");
 
 // Collects trace records while it lives, and enables the facilities it is asked to.
 class TraceCapture {

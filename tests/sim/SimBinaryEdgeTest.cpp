@@ -1,11 +1,13 @@
 // Script reading at its edges, through the real lumivar-sim binary: what is no script, an
 // endless line under a memory limit, a stream that fails, long tokens in messages, the
-// byte-order mark and every line end.
+// byte-order mark and every line end; and a plugin that takes the host down, named first.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +72,9 @@ TEST(SimBinaryEdges, ScriptReading) {
        "t.lsim:2: expect: no hardware LED " + clipped + "\xe2\x80\xa6 (column 8)\n"},
       {"a long option", "port E link=" + kLong + "\n", "t.lsim", 2,
        "t.lsim:1: port: link=" + clipped.substr(5) + "\xe2\x80\xa6 (column 8) is not ..."},
+      {"a long word in a warning", "cell 1 " + kLong + "\n", "t.lsim", 0,
+       "t.lsim:1: cell: warning: cell type '" + clipped +
+           "\xe2\x80\xa6' (column 8) is none of ..."},
       {"a byte-order mark",
        "\xef\xbb\xbf"
        "bogus\n",
@@ -110,6 +115,28 @@ TEST(SimBinaryEdges, ScriptReading) {
       EXPECT_EQ(err, c.err);
     fs::remove_all(work);
   }
+}
+
+// The announcement of an entry is on standard error before the entry runs, so a plugin that
+// takes the host down is known by the last line the host printed.
+TEST(SimBinaryEdges, APluginThatAbortsIsNamedFirst) {
+  fs::path const work =
+      fs::path(::testing::TempDir()) / ("lumivar-sim-crash-" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  fs::create_directories(work / "plugins");
+  ::chmod((work / "plugins").c_str(), 0755);
+  fs::path const plugin = work / "plugins" / "libCrashingLedPlugin.so";
+  fs::copy_file(LUMIVAR_CRASHING_PLUGIN, plugin);
+  std::ofstream(work / "t.lsim") << "ledset system 10\nledset beacon 5\nled Status1\nstart\n";
+  std::string const command = "cd '" + work.string() + "' && (timeout 30 '" + LUMIVAR_SIM_BINARY +
+                              "' --plugins plugins t.lsim) > out 2> err";
+  int const raw = std::system(("sh -c \"" + command + "\" < /dev/null").c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << "raw status " << raw;
+  EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGABRT);
+  std::string const err = readFile(work / "err");
+  std::string const last = "calling the entry of plugins/libCrashingLedPlugin.so\n";
+  EXPECT_TRUE(err.ends_with(last)) << err;
+  fs::remove_all(work);
 }
 
 }  // namespace

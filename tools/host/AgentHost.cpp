@@ -20,9 +20,10 @@ constexpr char kAgentType[] = "Lumivar::Agent";
 constexpr char kAgentLibrary[] = "libLumivar2.so";
 
 // Collects the trace records of a stretch of work, with the watched facilities also on at
-// level 0, where the agent and the state database say why something failed. When it ends it
-// hands on exactly the records the trace setting itself enables, in their order, so what is
-// printed does not change.
+// level 0, where the agent and the state database say why something failed. The records the
+// trace setting itself enables are handed on at once, in their order, so what is printed does
+// not change and a line said just before the process goes down (a plugin's entry that
+// crashes) is out before it does.
 class TraceWatch {
  public:
   explicit TraceWatch(std::initializer_list<char const*> facilities) {
@@ -31,7 +32,14 @@ class TraceWatch {
       saved_.emplace_back(&f, f.enabledMask());
       f.enabledMaskIs(f.enabledMask() | 1u);
     }
-    previous_ = Qor::traceSinkIs([this](Qor::TraceRecord const& r) { records_.push_back(r); });
+    previous_ = Qor::traceSinkIs([this](Qor::TraceRecord const& r) {
+      records_.push_back(r);
+      if (!enabledBySetting(r)) return;
+      if (previous_)
+        previous_(r);
+      else
+        Qor::traceWrite(r);
+    });
   }
   ~TraceWatch() { finish(); }
   TraceWatch(TraceWatch const&) = delete;
@@ -42,12 +50,6 @@ class TraceWatch {
     finished_ = true;
     Qor::traceSinkIs(std::move(previous_));
     for (auto const& [f, mask] : saved_) f->enabledMaskIs(mask);
-    for (auto const& r : records_) {
-      Qor::TraceFacility& f = Qor::traceFacility(r.facility);
-      if (f.isLevelEnabled(r.level))
-        Qor::traceHelper(f, "<unknown>", r.text, r.level, true, r.source.c_str(), r.line,
-                         r.function.c_str());
-    }
   }
 
   // The texts of the level-0 records of `facility`.
@@ -59,6 +61,13 @@ class TraceWatch {
   }
 
  private:
+  // Whether the trace setting, without this watch's level 0, enables `r`.
+  bool enabledBySetting(Qor::TraceRecord const& r) const {
+    for (auto const& [f, mask] : saved_)
+      if (f->name() == r.facility) return (mask >> r.level) & 1u;
+    return r.levelEnabled;
+  }
+
   std::vector<std::pair<Qor::TraceFacility*, std::uint32_t>> saved_;
   std::vector<Qor::TraceRecord> records_;
   Qor::TraceSink previous_;

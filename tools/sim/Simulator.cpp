@@ -53,7 +53,8 @@ Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view
     // At a terminal, real time that passed while timers were pending decides what every
     // command, a reading one too, finds: a replay holds its clock and needs it as an advance.
     keepPassedTime();
-    for (auto const& w : cmd->warnings) err_ << where << cmd->name << ": warning: " << w << '\n';
+    for (auto const& w : cmd->warnings)
+      err_ << where << cmd->name << ": warning: " << clippedEchoes(w, text) << '\n';
     std::string failure;
     bool held;
     try {
