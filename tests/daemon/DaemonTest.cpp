@@ -252,6 +252,41 @@ TEST_F(DaemonTest, LoadsTheLedPluginsOfPluginsDirWithTheAgentsContext) {
   daemon.reset();
 }
 
+// Without --trace the daemon shows level 0: a refused plugin directory is told and the daemon
+// runs without it; an entry that takes the daemon down was named just before.
+TEST_F(DaemonTest, PluginRefusalsAndEntriesAreToldByDefault) {
+  namespace fs = std::filesystem;
+  redis->command({"HSET", "LED_SET|system", "priority", "10"});
+  redis->command({"HSET", "LED_SET|beacon", "priority", "5"});
+  std::string const open = server.dir() + "/open", crashing = server.dir() + "/crashing";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::all);
+  fs::copy_file(LUMIVAR_PLUGIN_BUILD_DIR "/led/libExampleLedPlugin.so",
+                open + "/libExampleLedPlugin.so");
+  fs::create_directory(crashing);
+  fs::permissions(crashing, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  fs::copy_file(LUMIVAR_PLUGIN_BUILD_DIR "/crashing/libCrashingLedPlugin.so",
+                crashing + "/libCrashingLedPlugin.so");
+
+  daemon.emplace(
+      server, std::vector<std::string>{"--cell", "1", "--cell-type", "fixed", "--plugins", open});
+  ASSERT_TRUE(running());
+  EXPECT_NE(log().find("Plugin/0 <unknown> Plugin reportError: refusing plugin directory \"" +
+                       open + "\": it is world-writable (mode 0777)\n"),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(log().find("calling the entry of"), std::string::npos) << log();
+  EXPECT_EQ(daemon->stop(), 0) << log();
+  daemon.reset();
+
+  auto run = runLumivard(server, {"--cell", "1", "--cell-type", "fixed", "--plugins", crashing});
+  EXPECT_EQ(run.status, -1) << "the plugin's abort ends lumivard\n" << run.output;
+  std::string const last = "Plugin/0 <unknown> Plugin loadPlugins: calling the entry of " +
+                           crashing + "/libCrashingLedPlugin.so\n";
+  EXPECT_TRUE(run.output.ends_with(last)) << run.output;
+}
+
 TEST_F(DaemonTest, DrivesLedsThroughTheSysfsPlugin) {
   namespace fs = std::filesystem;
   std::string const leds = server.dir() + "/leds", plugins = server.dir() + "/plugins";
