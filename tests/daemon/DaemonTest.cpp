@@ -340,7 +340,11 @@ TEST_F(DaemonTest, ConvergesAfterTheServerIsKilledAndStartedEmpty) {
                ledStatus(*redis).empty() && state() == "running";
       },
       "the daemon back on the empty server, every LED_STATUS gone", [&] { return log(); }));
-  EXPECT_NE(log().find("lost Redis at"), std::string::npos) << log();
+  auto lostAt = log().find("lost Redis at");
+  EXPECT_NE(lostAt, std::string::npos) << log();
+  // The new server has its keyspace notifications off: switched on again, and told.
+  auto toldAt = log().rfind("switched on keyspace notifications for hashes");
+  EXPECT_TRUE(toldAt != std::string::npos && toldAt > lostAt) << log();
 
   // What the daemon did on finding the server empty, done to the simulator: every object
   // gone but the agent's two sets; the thermostat and the redundancy status back to unknown.
