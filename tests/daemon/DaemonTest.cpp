@@ -396,11 +396,14 @@ TEST_F(DaemonTest, BadValuesAndUnknownFieldsAreLoggedAndTheRestApplied) {
     char const* logged;
   };
   Case const cases[] = {
-      {{"LED_SET|beacon", "priority", "-5"}, "LED_SET|beacon: field priority: bad value '-5'"},
+      {{"LED_SET|beacon", "priority", "-5"},
+       "LED_SET|beacon: field priority: bad value '-5' (expected a whole number from 0 to "
+       "4294967295)"},
       {{"LED_SET_ENTRY|beacon|Status1", "setting", "statusAlarmLight", "color2", "300"},
        "LED_SET_ENTRY|beacon|Status1: field color2: bad value '300'"},
       {{"PORT_STATUS|Ethernet3/4", "oper_status", "sideways", "link_down_dark", "1"},
-       "PORT_STATUS|Ethernet3/4: field oper_status: bad value 'sideways'"},
+       "PORT_STATUS|Ethernet3/4: field oper_status: bad value 'sideways' (expected unknown, down, "
+       "up or a whole number from -2147483648 to 2147483647)"},
       {{"PORT_STATUS|Ethernet3/5", "link_down_dark", "256"},
        "PORT_STATUS|Ethernet3/5: field link_down_dark: bad value '256'"},
       {{"CARD_STATUS|Fabric1", "state", "-1"}, "CARD_STATUS|Fabric1: field state: bad value '-1'"},

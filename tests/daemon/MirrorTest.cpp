@@ -102,7 +102,8 @@ TEST_F(MirrorTest, WhatAHashSaysOverTime) {
        {{"PSU_STATUS|PowerSupply1", Hash{{"state", "ok"}}},
         {"PSU_STATUS|PowerSupply1", Hash{{"state", "fine"}}}},
        [&](auto const& c) { return psuState(c) == 3; },
-       {"PSU_STATUS|PowerSupply1: field state: bad value 'fine'"}},
+       {"PSU_STATUS|PowerSupply1: field state: bad value 'fine' (expected unknown, off, failed, ok "
+        "or a whole number from -2147483648 to 2147483647)"}},
       {"a PHY waits for its interface",
        {{"PHY_STATUS|Phy1", Hash{{"diags_mode", "locate"}}},
         {"PHY_STATUS|Phy1", Hash{{"diags_mode", "locate"}, {"intf", "Ethernet1"}}}},

@@ -1,5 +1,6 @@
 #include "tools/daemon/Mapping.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -105,6 +106,28 @@ std::string objectText(Object o) {
 }
 
 std::string inQuotes(std::string const& s) { return "'" + s + "'"; }
+
+// What a field takes, for the line that refuses a value: its words in the order of their
+// values, then the numbers of its type.
+std::string expected(Type const& type, std::map<std::string, std::int64_t> const& words) {
+  std::vector<std::pair<std::int64_t, std::string>> byValue;
+  for (auto const& [word, v] : words) byValue.emplace_back(v, word);
+  std::sort(byValue.begin(), byValue.end());
+  std::string out;
+  for (auto const& [v, word] : byValue) out += word + ", ";
+  if (!out.empty()) out.replace(out.size() - 2, 2, " or ");
+  switch (type.kind) {
+    case Type::Text:
+      return out + "a name";
+    case Type::Setting:
+      return out + "a palette name or default";
+    case Type::Real:
+      return out + "a number, 0 or more";
+    default:
+      return out + "a whole number from " + std::to_string(type.min) + " to " +
+             std::to_string(type.max);
+  }
+}
 
 std::string renamed(std::string const& name,
                     std::vector<std::pair<std::string, std::string>> const& rename) {
@@ -352,7 +375,8 @@ Translation Mapping::translate(Entry const& entry, std::string const& key, Hash 
       v.number = n.value_or(0);
     }
     if (!ok) {
-      t.problems.push_back(key + ": field " + name + ": bad value " + inQuotes(text));
+      t.problems.push_back(key + ": field " + name + ": bad value " + inQuotes(text) +
+                           " (expected " + expected(type, field.words) + ")");
       t.rejected.push_back(field.attribute);
       continue;
     }

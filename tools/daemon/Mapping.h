@@ -28,9 +28,9 @@
 // - load() and parse() raise MappingError naming the file, the entry and the reason
 //   ("mapping.json: tables[3] (FAN_STATUS): field status: no attribute speed of a fan").
 // - translate() never throws: a value that does not parse or lies outside the attribute's type
-//   becomes a problem naming key, field and value, and that field is left out (its attribute
-//   listed in rejected, so the caller can keep what it had); a field the
-//   entry does not name is listed in unknownFields.
+//   becomes a problem naming key, field, value and what the field takes, and that field is left out
+//   (its attribute listed in rejected, so the caller can keep what it had); a field the entry does
+//   not name is listed in unknownFields.
 #pragma once
 
 #include <cstdint>
