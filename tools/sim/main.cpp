@@ -227,7 +227,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
                  "Tracing on top of the default, level 0 of every facility (as the trace "
                  "command; \"*/-\" for none)")
       ->type_name("SETTING");
-  app.add_flag("--json", options.json, "show prints one JSON object per LED");
+  app.add_flag("--json", options.json,
+               "show prints one JSON object per LED, explain one object per LED");
   app.add_option("SCRIPT", scripts, "Scripts to run in order ('-' for standard input)")
       ->type_name("FILE");
   app.footer("\n" + Lumivar::Sim::languageHelp());
