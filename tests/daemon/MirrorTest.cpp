@@ -104,6 +104,19 @@ TEST_F(MirrorTest, WhatAHashSaysOverTime) {
        [&](auto const& c) { return psuState(c) == 3; },
        {"PSU_STATUS|PowerSupply1: field state: bad value 'fine' (expected unknown, off, failed, ok "
         "or a whole number from -2147483648 to 2147483647)"}},
+      {"a port's configuration and status are objects of their own",
+       {{"PORT_CONFIG|Ethernet1", Hash{{"admin_status", "up"}}},
+        {"PORT_STATUS|Ethernet1", Hash{{"oper_status", "up"}}},
+        {"PORT_CONFIG|Ethernet1", {}},
+        {"PORT_CONFIG|Ethernet2", Hash{{"admin_status", "up"}}}},
+       [](auto const& c) {
+         Vemo::IntfId id{Qor::String8("Ethernet1")}, alone{Qor::String8("Ethernet2")};
+         auto status = c.portStatusDir().intfStatus(id);
+         return !c.portConfigDir().intfConfigHas(id) && status &&
+                status->linkStatus() == Interface::linkUp &&
+                c.portConfigDir().intfConfigHas(alone) && !c.portStatusDir().intfStatusHas(alone);
+       },
+       {}},
       {"a PHY waits for its interface",
        {{"PHY_STATUS|Phy1", Hash{{"diags_mode", "locate"}}},
         {"PHY_STATUS|Phy1", Hash{{"diags_mode", "locate"}, {"intf", "Ethernet1"}}}},
