@@ -117,6 +117,13 @@ TEST_F(MirrorTest, WhatAHashSaysOverTime) {
                 c.portConfigDir().intfConfigHas(alone) && !c.portStatusDir().intfStatusHas(alone);
        },
        {}},
+      {"a key that names no object changes nothing",
+       {{"LED_INVENTORY|", Hash{{"present", "1"}}},
+        {"FAN_STATUS|", Hash{{"tray", "FanTray1"}, {"status", "ok"}}},
+        {"FAN_STATUS|", {}}},
+       [](auto const& c) { return c.lamps().empty() && !cooling(c)->fan(Qor::Name("")); },
+       {"LED_INVENTORY|: the key names nothing after LED_INVENTORY|; ignored",
+        "FAN_STATUS|: the key names nothing after FAN_STATUS|; ignored"}},
       {"a PHY waits for its interface",
        {{"PHY_STATUS|Phy1", Hash{{"diags_mode", "locate"}}},
         {"PHY_STATUS|Phy1", Hash{{"diags_mode", "locate"}, {"intf", "Ethernet1"}}}},

@@ -333,6 +333,12 @@ Translation Mapping::translate(Entry const& entry, std::string const& key, Hash 
   t.object = entry.object;
   std::string raw = key.substr(key.find(separator_) + separator_.size());
   t.name = renamed(raw, entry.rename);
+  if (raw.empty()) {
+    t.problems.push_back(key + ": the key names nothing after " + entry.table + separator_ +
+                         "; ignored");
+    t.name.clear();
+    return t;
+  }
   if (entry.object == Object::LedEntry) {
     auto cut = t.name.find(separator_);
     if (cut == std::string::npos || cut == 0 || cut + separator_.size() >= t.name.size()) {

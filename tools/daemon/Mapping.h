@@ -31,6 +31,8 @@
 //   becomes a problem naming key, field, value and what the field takes, and that field is left out
 //   (its attribute listed in rejected, so the caller can keep what it had); a field the entry does
 //   not name is listed in unknownFields.
+//   A key with nothing after its table ("FAN_STATUS|") is a problem too, and its name is empty:
+//   it names no object.
 #pragma once
 
 #include <cstdint>

@@ -144,6 +144,7 @@ void Mirror::update(std::string const& key, std::optional<Hash> const& hash) {
   }
   Translation next = mapping_.translate(*entry, key, *hash);
   for (auto const& p : next.problems) say(p);
+  if (next.name.empty()) return;  // a key that names no object: told why
   if (!next.unknownFields.empty() && toldUnknown_.insert(key).second) {
     std::string fields;
     for (auto const& f : next.unknownFields) fields += (fields.empty() ? "" : ", ") + f;
