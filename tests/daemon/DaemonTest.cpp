@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/daemon/Twin.h"
+#include "tools/daemon/Mapping.h"
 
 namespace Lumivar::Daemon::Test {
 namespace {
@@ -182,6 +183,15 @@ TEST_F(DaemonTest, StatusPrintsThePublishedStateAsATable) {
   auto none = runLumivard(server, {"--status", "Nope1"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.output, "lumivard: no LED_STATUS|Nope1\n");
+}
+
+TEST_F(DaemonTest, HelpDocumentsTheKeySchema) {
+  auto help = runLumivard(server, {"--help"});
+  EXPECT_EQ(help.status, 0) << help.output;
+  // Every table of the built-in mapping, and the daemon's own hashes.
+  std::vector<std::string> names{"LED_STATUS|<led>", "LUMIVARD|status"};
+  for (auto const& table : Mapping::builtIn().tables()) names.push_back("  " + table + "|");
+  for (auto const& n : names) EXPECT_NE(help.output.find(n), std::string::npos) << n;
 }
 
 TEST_F(DaemonTest, WaitsForBothAgentSetsAndKeepsThemWhenTheirKeysGo) {
