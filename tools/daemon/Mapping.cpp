@@ -111,6 +111,7 @@ std::string inQuotes(std::string const& s) { return "'" + s + "'"; }
 // values, then the numbers of its type.
 std::string expected(Type const& type, std::map<std::string, std::int64_t> const& words) {
   std::vector<std::pair<std::int64_t, std::string>> byValue;
+  byValue.reserve(words.size());
   for (auto const& [word, v] : words) byValue.emplace_back(v, word);
   std::sort(byValue.begin(), byValue.end());
   std::string out;
