@@ -70,6 +70,14 @@ TEST(SimScriptEdges, ALineHoldsOnlyPrintableUtf8Text) {
       {"a surrogate", "led \xed\xa0\x80", "led: byte 0xed at column 5 is not UTF-8 text"},
       {"above U+10FFFF", "led \xf4\x90\x80\x80", "led: byte 0xf4 at column 5 is not UTF-8 text"},
       {"U+FFFF", "led \xef\xbf\xbf", "led: byte 0xef at column 5 is not UTF-8 text"},
+      {"a byte-order mark after the start of the script",
+       "\xef\xbb\xbf"
+       "led A",
+       "byte 0xef at column 1 is a byte-order mark (U+FEFF), which shows as nothing"},
+      {"a byte-order mark inside a name",
+       "led A\xef\xbb\xbf"
+       "B",
+       "led: byte 0xef at column 6 is a byte-order mark (U+FEFF), which shows as nothing"},
       {"an option's value", "fan F tray=T\x1b",
        "fan: byte 0x1b at column 13 is a control character"},
       {"the command word itself",

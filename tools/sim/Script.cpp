@@ -508,6 +508,10 @@ std::string badText(std::string_view line) {
         static_cast<unsigned char>(line[i + 2]) >= 0xbe)
       ok = false;
     if (!ok) return at("not UTF-8 text", c, i);
+    // U+FEFF shows as nothing, so a name or command holding it would look right and not be:
+    // the mark that starts a file is skipped, one further in (two files joined) is told.
+    if (line.substr(i, 3) == "\xef\xbb\xbf")
+      return at("a byte-order mark (U+FEFF), which shows as nothing", c, i);
     i += n;
   }
   return "";
