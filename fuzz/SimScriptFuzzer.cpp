@@ -5,8 +5,8 @@
 // line drives the agent through the platform's mutators. At the end the chassis is shown as
 // text and JSON and drawn in both picture formats.
 //
-// `render` lines are dropped before running (they would write files named by the input); what
-// they draw is covered by drawing the final chassis.
+// `render` and `record` lines are dropped before running (they would write files named by the
+// input, wherever the fuzzer runs); what they draw is covered by drawing the final chassis.
 //
 // Promises checked beyond "no crash, no leak, no sanitizer report":
 // - parsing raises only ScriptError, whose message starts with the command's name or names
@@ -55,7 +55,7 @@ std::string shown(Sim::Simulator const& sim) {
   return Sim::showText(Sim::lampViews(sim.chassis(), ""), true);
 }
 
-// Parses one line; true when it is a `render` command (not to be run).
+// Parses one line; true when it is a command that writes a file (not to be run).
 bool parse(std::string_view line) {
   std::optional<Sim::Command> first;
   try {
@@ -75,7 +75,7 @@ bool parse(std::string_view line) {
   check(first.has_value() == second.has_value(), "a line parses the same way twice");
   if (!first) return false;
   check(sameCommand(*first, *second), "a line parses the same way twice");
-  return first->op == Sim::Op::Render;
+  return first->op == Sim::Op::Render || first->op == Sim::Op::Record;
 }
 
 }  // namespace
