@@ -445,6 +445,24 @@ TEST_F(DaemonTest, BadValuesAndUnknownFieldsAreLoggedAndTheRestApplied) {
   }
 }
 
+TEST_F(DaemonTest, RunsOnAServerThatRefusesConfigWithItsOwnNotifications) {
+  server.kill();
+  ASSERT_TRUE(server.start({"--rename-command", "CONFIG", "", "--notify-keyspace-events", "Kghx"}))
+      << server.why();
+  redis.emplace(server.client());
+  redis->command({"HSET", "LED_SET|system", "priority", "10"});
+  redis->command({"HSET", "LED_SET|beacon", "priority", "5"});
+  daemon.emplace(server, std::vector<std::string>{"--cell", "1", "--cell-type", "fixed"});
+  ASSERT_TRUE(running());
+  EXPECT_NE(log().find("CONFIG GET notify-keyspace-events refused (ERR unknown command"),
+            std::string::npos)
+      << log();
+  redis->command({"HSET", "LED_INVENTORY|Status1", "present", "1"});
+  EXPECT_TRUE(waitFor([&] { return !hashOf(*redis, "LED_STATUS|Status1").empty(); },
+                      "LED_STATUS|Status1 of an LED written after the start",
+                      [&] { return log(); }));
+}
+
 TEST_F(DaemonTest, AKeyWrittenWhileTheDaemonScansIsNotLost) {
   redis->command({"HSET", "LED_SET|system", "priority", "10"});
   redis->command({"HSET", "LED_SET|beacon", "priority", "5"});

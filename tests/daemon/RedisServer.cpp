@@ -77,16 +77,18 @@ RedisServer::~RedisServer() {
   if (!dir_.empty()) fs::remove_all(dir_, ec);
 }
 
-bool RedisServer::start() {
+bool RedisServer::start(std::vector<std::string> const& settings) {
   std::string program = onPath("redis-server");
   if (program.empty()) {
     why_ = "redis-server is not installed (tools/setup installs it): the daemon tests need it";
     missing_ = true;
     return false;
   }
-  pid_ = spawn({program, "--port", "0", "--unixsocket", socket_, "--unixsocketperm", "700",
-                "--save", "", "--appendonly", "no", "--dir", dir_, "--daemonize", "no"},
-               dir_ + "/redis.log");
+  std::vector<std::string> argv{
+      program, "--port",       "0",  "--unixsocket", socket_, "--unixsocketperm", "700", "--save",
+      "",      "--appendonly", "no", "--dir",        dir_,    "--daemonize",      "no"};
+  argv.insert(argv.end(), settings.begin(), settings.end());
+  pid_ = spawn(argv, dir_ + "/redis.log");
   if (pid_ < 0) {
     why_ = "cannot start " + program;
     return false;

@@ -32,7 +32,8 @@ class RedisServer {
   RedisServer& operator=(RedisServer const&) = delete;
 
   // False, with why(), when redis-server is not installed, does not start or does not answer.
-  bool start();
+  // `settings`: more arguments of redis-server ("--rename-command", "CONFIG", "").
+  bool start(std::vector<std::string> const& settings = {});
   void kill();  // SIGKILL, and waits for it
   std::string const& why() const { return why_; }
   // Whether start() failed because redis-server is not installed (the only reason to skip).

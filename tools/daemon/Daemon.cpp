@@ -151,8 +151,15 @@ void Daemon::disconnect(std::string const& why) {
 }
 
 void Daemon::enableNotifications() {
+  // A server that refuses CONFIG (renamed or denied) keeps its own setting: going on is the
+  // only way to run there, and the line tells what that setting must hold.
+  auto refused = [&](std::string const& what, std::string const& why) {
+    say(0, what + " refused (" + why +
+               "); going on with the server's own setting, which must hold K, g, h and x "
+               "(notify-keyspace-events Kghx) for the daemon to hear changes");
+  };
   auto r = commands_->command({"CONFIG", "GET", "notify-keyspace-events"});
-  if (r.isError()) throw RedisError("CONFIG GET notify-keyspace-events: " + r.str());
+  if (r.isError()) return refused("CONFIG GET notify-keyspace-events", r.str());
   std::string flags = r.isArray() && r.size() == 2 ? r[1].str() : "";
   bool all = flags.find('A') != std::string::npos;
   std::string add;
@@ -161,8 +168,7 @@ void Daemon::enableNotifications() {
   if (add.empty()) return;
   std::string now = flags + add;
   auto set = commands_->command({"CONFIG", "SET", "notify-keyspace-events", now});
-  if (set.isError())
-    throw RedisError("CONFIG SET notify-keyspace-events " + now + ": " + set.str());
+  if (set.isError()) return refused("CONFIG SET notify-keyspace-events " + now, set.str());
   say(0,
       "switched on keyspace notifications for hashes, generic commands and expiry "
       "(notify-keyspace-events '" +

@@ -14,7 +14,8 @@
 // - On start and on every reconnection: keyspace notifications for hashes, generic commands
 //   and expired keys are switched on when they are off (logged), the subscription comes first, then
 //   every mapped table is scanned and the difference applied (Mirror.h); a change arriving
-//   during the scan is heard afterwards and read again, so none is lost.
+//   during the scan is heard afterwards and read again, so none is lost. A server that
+//   refuses CONFIG keeps its own setting (logged).
 // - Until the LED sets "system" and "beacon" both exist the agent waits: LUMIVARD|status holds
 //   state=waiting and a reason, logged once. Then the agent starts and, once every LED's
 //   LED_STATUS hash is written, state=running.
