@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/qor/Activity.h"
+#include "tools/sim/LineReader.h"
 
 namespace Lumivar::Sim {
 namespace {
@@ -87,6 +88,18 @@ TEST(SimSimulator, ExitStatusesAndMessages) {
     EXPECT_EQ(r.err.str(), c.err);
     EXPECT_EQ(r.out.str(), "");
   }
+}
+
+// A line number past 32 bits reaches the messages whole.
+TEST(SimSimulator, MessagesNameLinesPastThirtyTwoBits) {
+  SimRun run;
+  std::istringstream in(std::string(kSetup) + "expect Status1 offLight\nbogus\n");
+  LineReader reader(LineReader::fromStream(in), "t.lsim");
+  reader.startLineIs(std::uint64_t{1} << 32);
+  EXPECT_FALSE(run.sim.runLines(reader, Simulator::OnError::Stop));
+  EXPECT_EQ(run.err.str(),
+            "t.lsim:4294967299: expected Status1 to show offLight, shows default\n"
+            "t.lsim:4294967300: unknown command 'bogus'\n");
 }
 
 TEST(SimSimulator, AStoppedRunRunsNothingMore) {
