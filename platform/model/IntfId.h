@@ -15,33 +15,36 @@
 
 namespace Vemo {
 
-class IntfId {
+// The identifier is its name and nothing else (a Name underneath, so an interface entity holds
+// the two as one); privately, so that it converts to no string implicitly.
+class IntfId : private Qor::Name {
  public:
   IntfId() = default;
-  explicit IntfId(Qor::String8 name) : name_(std::move(name)) {}
-  explicit IntfId(char const* name) : name_(name) {}
+  explicit IntfId(Qor::String8 name) : Name(std::move(name)) {}
+  explicit IntfId(char const* name) : Name(name) {}
 
-  Qor::String8 const& stringValue() const { return name_; }
-  bool empty() const { return name_.empty(); }
+  Qor::String8 const& stringValue() const { return *this; }
+  bool empty() const { return stringValue().empty(); }
 
-  friend bool operator==(IntfId const& a, IntfId const& b) { return a.name_ == b.name_; }
-  friend auto operator<=>(IntfId const& a, IntfId const& b) { return a.name_ <=> b.name_; }
+  friend bool operator==(IntfId const& a, IntfId const& b) {
+    return a.stringValue() == b.stringValue();
+  }
+  friend auto operator<=>(IntfId const& a, IntfId const& b) {
+    return a.stringValue() <=> b.stringValue();
+  }
   // An identifier compares with a name as with the identifier of that name, so a collection
   // keyed by identifiers can be searched by name without building one.
-  friend bool operator==(IntfId const& a, Qor::String8 const& b) { return a.name_ == b; }
+  friend bool operator==(IntfId const& a, Qor::String8 const& b) { return a.stringValue() == b; }
   friend bool equalsWithSameHash(IntfId const& a, IntfId const& b) {
-    return equalsWithSameHash(a.name_, b.name_);
+    return equalsWithSameHash(a.stringValue(), b.stringValue());
   }
   friend bool equalsWithSameHash(IntfId const& a, Qor::String8 const& b) {
-    return equalsWithSameHash(a.name_, b);
+    return equalsWithSameHash(a.stringValue(), b);
   }
-  friend auto operator<=>(IntfId const& a, Qor::String8 const& b) { return a.name_ <=> b; }
+  friend auto operator<=>(IntfId const& a, Qor::String8 const& b) { return a.stringValue() <=> b; }
   friend std::ostream& operator<<(std::ostream& os, IntfId const& id) {
-    return os << (id.empty() ? "<empty>" : id.name_.stringValue());
+    return os << (id.empty() ? "<empty>" : id.stringValue().stringValue());
   }
-
- private:
-  Qor::String8 name_;
 };
 
 inline std::uint32_t hashOf(IntfId const& id) { return id.stringValue().hash(); }
