@@ -16,10 +16,11 @@ namespace Interface {
 // An interface entity: anything that stands for one interface and knows its identifier.
 class Intf : public Qor::Entity {
  public:
-  // Named by the identifier's string form: the identifier is that name, held once.
-  explicit Intf(Vemo::IntfId id) : Entity(std::in_place_type<Vemo::IntfId>, std::move(id)) {}
-  Intf(Intf const& o) : Entity(o, std::in_place_type<Vemo::IntfId>, o.intfId()) {}
-  Vemo::IntfId const& intfId() const { return nameKey<Vemo::IntfId>(); }
+  explicit Intf(Vemo::IntfId id) : Entity(id.stringValue()), intfId_(std::move(id)) {}
+  Vemo::IntfId const& intfId() const { return intfId_; }
+
+ private:
+  Vemo::IntfId intfId_;
 };
 
 class IntfConfig : public Intf {

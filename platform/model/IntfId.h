@@ -15,36 +15,33 @@
 
 namespace Vemo {
 
-// The identifier is its name and nothing else (a Name underneath, so an interface entity holds
-// the two as one); privately, so that it converts to no string implicitly.
-class IntfId : private Qor::Name {
+class IntfId {
  public:
   IntfId() = default;
-  explicit IntfId(Qor::String8 name) : Name(std::move(name)) {}
-  explicit IntfId(char const* name) : Name(name) {}
+  explicit IntfId(Qor::String8 name) : name_(std::move(name)) {}
+  explicit IntfId(char const* name) : name_(name) {}
 
-  Qor::String8 const& stringValue() const { return *this; }
-  bool empty() const { return stringValue().empty(); }
+  Qor::String8 const& stringValue() const { return name_; }
+  bool empty() const { return name_.empty(); }
 
-  friend bool operator==(IntfId const& a, IntfId const& b) {
-    return a.stringValue() == b.stringValue();
-  }
-  friend auto operator<=>(IntfId const& a, IntfId const& b) {
-    return a.stringValue() <=> b.stringValue();
-  }
+  friend bool operator==(IntfId const& a, IntfId const& b) { return a.name_ == b.name_; }
+  friend auto operator<=>(IntfId const& a, IntfId const& b) { return a.name_ <=> b.name_; }
   // An identifier compares with a name as with the identifier of that name, so a collection
   // keyed by identifiers can be searched by name without building one.
-  friend bool operator==(IntfId const& a, Qor::String8 const& b) { return a.stringValue() == b; }
+  friend bool operator==(IntfId const& a, Qor::String8 const& b) { return a.name_ == b; }
   friend bool equalsWithSameHash(IntfId const& a, IntfId const& b) {
-    return equalsWithSameHash(a.stringValue(), b.stringValue());
+    return equalsWithSameHash(a.name_, b.name_);
   }
   friend bool equalsWithSameHash(IntfId const& a, Qor::String8 const& b) {
-    return equalsWithSameHash(a.stringValue(), b);
+    return equalsWithSameHash(a.name_, b);
   }
-  friend auto operator<=>(IntfId const& a, Qor::String8 const& b) { return a.stringValue() <=> b; }
+  friend auto operator<=>(IntfId const& a, Qor::String8 const& b) { return a.name_ <=> b; }
   friend std::ostream& operator<<(std::ostream& os, IntfId const& id) {
-    return os << (id.empty() ? "<empty>" : id.stringValue().stringValue());
+    return os << (id.empty() ? "<empty>" : id.name_.stringValue());
   }
+
+ private:
+  Qor::String8 name_;
 };
 
 inline std::uint32_t hashOf(IntfId const& id) { return id.stringValue().hash(); }

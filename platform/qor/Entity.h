@@ -13,9 +13,6 @@
 
 #include <cassert>
 #include <cstdint>
-#include <new>
-#include <type_traits>
-#include <utility>
 
 #include "platform/qor/HashMap.h"
 #include "platform/qor/Notifier.h"
@@ -84,12 +81,8 @@ struct RefSlot<Key, Elem, KeyOf>::Keyed : RefSlot {
 
 class Entity : public Notifier {
  public:
-  Entity() : name_() {}
+  Entity() = default;
   explicit Entity(Name name) : name_(std::move(name)) {}
-  // A copy is a new object under the same name, held as a plain Name.
-  Entity(Entity const& o) : Entity(o, std::in_place_type<Name>, o.name()) {}
-  Entity& operator=(Entity const&) = delete;
-  ~Entity() override { name_.~Name(); }
 
   Name const& name() const { return name_; }
   Entity* parent() const { return parent_; }
@@ -104,28 +97,6 @@ class Entity : public Notifier {
   // their own extend it.
   virtual String8 attributeString(AttributeId) const { return "unknown"; }
 
- protected:
-  // For an entity named by a key of a type derived from Name that adds nothing to it (an
-  // interface by its identifier): the key is the name, held once.
-  template <class N>
-  static constexpr bool kNameKey = std::is_base_of_v<Name, N> &&
-                                   sizeof(N) == sizeof(Name) && std::is_standard_layout_v<N>;
-  template <class N>
-  requires kNameKey<N> Entity(std::in_place_type_t<N>, N key) {
-    ::new (static_cast<void*>(&name_)) N(std::move(key));
-  }
-  // A copy of `o` under such a key.
-  template <class N>
-  requires kNameKey<N> || std::is_same_v<N, Name> Entity(Entity const& o, std::in_place_type_t<N>,
-                                                         N key)
-      : Notifier(o), parentAttrId_(o.parentAttrId_), parent_(o.parent_) {
-    ::new (static_cast<void*>(&name_)) N(std::move(key));
-  }
-  // The key the entity was built with; N must be the type it was built with.
-  template <class N>
-  requires kNameKey<N> N const& nameKey() const { return *reinterpret_cast<N const*>(&name_); }
-
- public:
   // The root notifiee of every entity type: binds to entities, handles nothing.
   class QOR_EXPORT NotifieeConst : public NotifieeBase {
    public:
@@ -142,13 +113,7 @@ class Entity : public Notifier {
  private:
   // Identifiers within a type are small; first, so that it sits in the notifier's free tail.
   std::int16_t parentAttrId_ = 0;
-  // The name: a Name, or a key of a type derived from it (see nameKey) whose Name part sits at
-  // the same place. Such a key adds no state, so destroying that part destroys the key. Read
-  // without std::launder, which costs instructions on every look-up; the Name holds no const
-  // or reference member that a compiler could assume unchanged.
-  union {
-    Name name_;
-  };
+  Name name_;
   Entity* parent_ = nullptr;
 };
 

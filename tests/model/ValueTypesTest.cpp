@@ -146,22 +146,33 @@ TEST(IntfId, KeysAPortCollection) {
   EXPECT_EQ(dir->intfStatusCount(), 3u);
 }
 
-// The identifier is the entity's name held once: both read the same text, for names within the
-// string and names on the heap, and a copy of the entity keeps both.
-TEST(IntfId, InterfaceEntityIsNamedByItsIdentifier) {
-  for (char const* name : {"", "Ethernet3/1", "Ethernet12/36/4", "Ethernet100/36/4.1234"}) {
-    SCOPED_TRACE(name);
-    Qor::Ptr<Interface::EthPhyIntfStatus> st =
-        new Interface::EthPhyIntfStatus(Vemo::IntfId(Qor::String8(name)));
-    EXPECT_EQ(st->name(), name);
-    EXPECT_EQ(st->intfId(), Vemo::IntfId(Qor::String8(name)));
-    EXPECT_EQ(&st->intfId().stringValue(), static_cast<Qor::String8 const*>(&st->name()));
-    st->linkStatusIs(Interface::linkUp);
-    Qor::Ptr<Interface::EthPhyIntfStatus> copy = new Interface::EthPhyIntfStatus(*st);
-    EXPECT_EQ(copy->name(), name);
-    EXPECT_EQ(copy->intfId(), st->intfId());
-    EXPECT_EQ(copy->linkStatus(), Interface::linkUp);
-  }
-}
-
 }  // namespace
+
+TEST(LightColour, OneNamePerCombinationOfLitFlags) {
+  struct Case {
+    int c0, c1, c2, c3;
+    char const* want;
+  };
+  Case const cases[] = {
+      {0, 0, 0, 0, "off"},
+      {0, 1, 0, 0, "green"},
+      {0, 0, 1, 0, "red"},
+      {0, 1, 1, 0, "amber"},
+      {0, 0, 0, 1, "yellow"},
+      {1, 0, 0, 0, "blue"},
+      {1, 0, 0, 1, "color0+color3"},
+      {0, 1, 0, 1, "color1+color3"},
+      {1, 1, 1, 1, "color0+color1+color2+color3"},
+      {0, 7, 255, 0, "amber"},
+  };
+  for (auto const& c : cases) {
+    Led::LightSetting s;
+    s.color0 = std::uint8_t(c.c0);
+    s.color1 = std::uint8_t(c.c1);
+    s.color2 = std::uint8_t(c.c2);
+    s.color3 = std::uint8_t(c.c3);
+    s.flashRate = 2.0;  // flashing does not change the colour
+    EXPECT_EQ(Led::colourName(s), c.want) << c.c0 << c.c1 << c.c2 << c.c3;
+  }
+  EXPECT_STREQ(Led::colourFlagName(2), "color2");
+}
