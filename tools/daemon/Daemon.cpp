@@ -330,8 +330,9 @@ void Daemon::deleteStaleStatus() {
 }
 
 void Daemon::stateIs(std::string const& state, std::string const& reason) {
-  if (state_ == state + '|' + reason) return;
-  state_ = state + '|' + reason;
+  std::string next = state + '|' + reason;
+  if (state_ == next) return;
+  state_ = std::move(next);
   if (reason.empty()) {
     commands_->appendViews(std::vector<std::string_view>{"HSET", kStatusKey, "state", state});
     commands_->appendViews(std::vector<std::string_view>{"HDEL", kStatusKey, "reason"});
