@@ -212,10 +212,9 @@ void Mirror::writePendingEntries(std::string const& set) {
 
 void Mirror::ledEntry(Known& known, Translation const* next) {
   if (!next) {
-    if (known.built && chassis_.ledSet(known.t.set)) {
-      auto s = chassis_.ledSet(known.t.set);
-      if (s->ledHas(known.t.led)) chassis_.ledEntryDel(known.t.set, known.t.led);
-    }
+    if (known.built)
+      if (auto s = chassis_.ledSet(known.t.set); s && s->ledHas(known.t.led))
+        chassis_.ledEntryDel(known.t.set, known.t.led);
     known.built = false;
     return;
   }
