@@ -184,7 +184,7 @@ class HashMap {
     HashMapLink* link = entry.release();
     link->rhash_ = rh;
     link->linked_ = true;
-    if (*slot && (*slot)->rhash_ == rh && keyOf(*slot) == key) {
+    if (*slot && (*slot)->rhash_ == rh && detail::sameKey(keyOf(*slot), key)) {
       HashMapLink* old = *slot;
       pin(old);
       link->next_ = old->next_;
@@ -207,7 +207,7 @@ class HashMap {
     std::size_t const b = index(rh);
     HashMapLink** slot = &buckets_[b];
     while (*slot && before(*slot, rh, key)) slot = &(*slot)->next_;
-    if (!*slot || (*slot)->rhash_ != rh || !(keyOf(*slot) == key)) return nullptr;
+    if (!*slot || (*slot)->rhash_ != rh || !detail::sameKey(keyOf(*slot), key)) return nullptr;
     HashMapLink* old = *slot;
     pin(old);
     *slot = old->next_;
