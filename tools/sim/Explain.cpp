@@ -36,8 +36,6 @@ std::string entryName(Led::LightSetting const* entry) {
   return "?";
 }
 
-std::string namesText(Led::LightSetting const& s) { return settingText(s); }
-
 // The agent's object `ref` through generic access, read-only; null when it names nothing.
 Qor::Ptr<Qor::GenericIf> agentObject(std::string const& ref) {
   Qor::ObjectReadResult const r = Qor::readObject(Qor::String8(ref));
@@ -390,10 +388,10 @@ Explanation explain(Chassis const& chassis, bool started, std::string const& led
   } else if (!e.systemHolds) {
     e.note = "\"system\" holds no entry for it: the agent writes only LEDs the inventory entered";
   } else if (!e.decision) {
-    e.note = "the rules leave the LED as it is: \"system\" keeps " + namesText(*e.systemHolds);
+    e.note = "the rules leave the LED as it is: \"system\" keeps " + settingText(*e.systemHolds);
   } else if (*paletteValue(*e.decision) != *e.systemHolds) {
     e.note = "the agent has not written this LED since its inputs changed: \"system\" holds " +
-             namesText(*e.systemHolds) + ", the rules now give " + *e.decision;
+             settingText(*e.systemHolds) + ", the rules now give " + *e.decision;
   }
   return e;
 }
@@ -414,7 +412,7 @@ std::string explainText(Explanation const& e) {
                       a.winner && *a.winner == i  ? "wins"
                       : h.priority == 0xffffffffu ? "never wins"
                                                   : "",
-                      namesText(h.setting)});
+                      settingText(h.setting)});
     }
     s += table(rows);
   }
@@ -425,7 +423,7 @@ std::string explainText(Explanation const& e) {
     s += "    rule: " + e.rule + "\n";
     s += "    decision: " + (e.decision ? *e.decision : "none (the LED keeps its setting)") + "\n";
   }
-  if (e.systemHolds) s += "  \"system\" holds: " + namesText(*e.systemHolds) + "\n";
+  if (e.systemHolds) s += "  \"system\" holds: " + settingText(*e.systemHolds) + "\n";
   if (!e.note.empty()) s += "  note: " + e.note + "\n";
   return s;
 }
