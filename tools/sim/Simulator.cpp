@@ -44,7 +44,8 @@ Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view
                                          std::uint64_t line, OnError onError) {
   if (stopped_) return LineResult::Error;
   if (exited_) return LineResult::Ok;
-  std::string where = std::string(file) + ":" + std::to_string(line) + ": ";
+  // Built only for a line that prints: most lines print nothing.
+  auto where = [&] { return std::string(file) + ":" + std::to_string(line) + ": "; };
   try {
     auto cmd = parseLine(text);
     if (!cmd) return LineResult::Ok;
@@ -54,7 +55,7 @@ Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view
     // command, a reading one too, finds: a replay holds its clock and needs it as an advance.
     keepPassedTime();
     for (auto const& w : cmd->warnings)
-      err_ << where << cmd->name << ": warning: " << clippedEchoes(w, text) << '\n';
+      err_ << where() << cmd->name << ": warning: " << clippedEchoes(w, text) << '\n';
     std::string failure;
     bool held;
     try {
@@ -70,18 +71,18 @@ Simulator::LineResult Simulator::runLine(std::string_view text, std::string_view
     if (cmd->op == Op::Advance) lastSync_ += std::chrono::milliseconds(*cmd->millis);
     timersSinceSync_ = timersSinceSync_ || Qor::Activity::main().pendingTimers() > 0;
     if (cmd->op == Op::Start) {
-      for (auto const& p : host_.plugins()) out_ << where << "loaded LED plugin " << p << '\n';
-      for (auto const& w : host_.warnings()) err_ << where << "warning: " << w << '\n';
+      for (auto const& p : host_.plugins()) out_ << where() << "loaded LED plugin " << p << '\n';
+      for (auto const& w : host_.warnings()) err_ << where() << "warning: " << w << '\n';
     }
-    if (cmd->op == Op::Expect || cmd->op == Op::ExpectSet) held ? ++expectsHeld_ : 0;
+    if ((cmd->op == Op::Expect || cmd->op == Op::ExpectSet) && held) ++expectsHeld_;
     if (!held) {
       ++expectFailures_;
-      err_ << where << clippedEchoes(failure, text) << '\n';
+      err_ << where() << clippedEchoes(failure, text) << '\n';
       return LineResult::ExpectFailed;
     }
     return LineResult::Ok;
   } catch (ScriptError const& e) {
-    err_ << where << clippedEchoes(e.what(), text) << '\n';
+    err_ << where() << clippedEchoes(e.what(), text) << '\n';
     if (onError == OnError::Stop) stopped_ = true;
     return LineResult::Error;
   }
