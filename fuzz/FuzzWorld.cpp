@@ -58,23 +58,7 @@ FuzzWorld::FuzzWorld(bool initialised) : agent(agentFactory("lumivar")) {
   c.card("Linecard3", Hardware::Card::cardStateOk, Hardware::Card::cardTypeLinecard);
   c.card("Fabric1", Hardware::Card::cardStateFailed, Hardware::Card::cardTypeFabric);
 
-  agent->ledConfigIs(c.ledConfig);
-  agent->ledSystemSetIs(c.system);
-  agent->ledBeaconSetIs(c.beacon);
-  agent->ledHwConfigIs(c.ledHw);
-  agent->fanStatusIs(c.cooling);
-  agent->portConfigIs(c.portConfigDir);
-  agent->portStatusIs(c.portStatusDir);
-  agent->powerStatusIs(c.power);
-  agent->cardStatusIs(c.cards);
-  agent->thermostatStatusIs(c.thermostat);
-  agent->phyStatusDirIs(c.phys);
-  agent->supervisorRedundancyStatusIs(c.redundancy);
-  agent->fanTrayDirIs("fanTrayDir");
-  c.fanTrayDir = agent->fanTrayDir();
-  c.sm = agent->policyStateMachineIs(c.system, c.portConfigDir, c.portStatusDir, c.cooling, c.power,
-                                     c.thermostat, c.ledConfig, c.redundancy, c.ledHw, c.cards,
-                                     c.phys, c.fanTrayDir);
+  Test::wireAgent(*agent, c);
   // Trays whose names the writer must quote, or that are empty.
   for (char const* tray : {"odd]\"name\\", ""}) c.fanTrayDir->fanTrayIs(tray);
   if (initialised) c.sm->initialisedIs(true);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "agent/Agent.h"
-#include "tests/support/Chassis.h"
+#include "tests/support/MountedChassis.h"
 
 namespace Lumivar::Fuzz {
 

@@ -15,23 +15,7 @@ void schemaLoaded() {
 
 Wired::Wired() : agent(agentFactory("lumivar")) {
   schemaLoaded();
-  agent->ledConfigIs(c.ledConfig);
-  agent->ledSystemSetIs(c.system);
-  agent->ledBeaconSetIs(c.beacon);
-  agent->ledHwConfigIs(c.ledHw);
-  agent->fanStatusIs(c.cooling);
-  agent->portConfigIs(c.portConfigDir);
-  agent->portStatusIs(c.portStatusDir);
-  agent->powerStatusIs(c.power);
-  agent->cardStatusIs(c.cards);
-  agent->thermostatStatusIs(c.thermostat);
-  agent->phyStatusDirIs(c.phys);
-  agent->supervisorRedundancyStatusIs(c.redundancy);
-  agent->fanTrayDirIs("fanTrayDir");
-  c.fanTrayDir = agent->fanTrayDir();
-  c.sm = agent->policyStateMachineIs(c.system, c.portConfigDir, c.portStatusDir, c.cooling, c.power,
-                                     c.thermostat, c.ledConfig, c.redundancy, c.ledHw, c.cards,
-                                     c.phys, c.fanTrayDir);
+  wireAgent(*agent, c);
   Qor::objectRootIs("lumivar", agent);
 }
 

@@ -14,7 +14,7 @@
 
 #include "agent/Agent.h"
 #include "platform/qor/GenericIf.h"
-#include "tests/support/Chassis.h"
+#include "tests/support/MountedChassis.h"
 
 namespace Lumivar::Test {
 

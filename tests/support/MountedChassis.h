@@ -27,4 +27,9 @@ struct MountedChassis {
   Qor::Ptr<Agent> startAgent(bool withRedundancy = true) const;
 };
 
+// Wires `agent` to `c` without a state database: every input through its setter, the fan-tray
+// directory "fanTrayDir" (kept in c.fanTrayDir), and a state machine over the same objects
+// (kept in c.sm, not initialised, so no handler has written anything yet).
+void wireAgent(Agent& agent, Chassis& c);
+
 }  // namespace Lumivar::Test

@@ -19,16 +19,6 @@ Qor::TraceFacility& tr = Qor::traceFacility("Lumivard");
 
 using Clock = std::chrono::steady_clock;
 
-// A glob pattern matching `text` literally.
-std::string globEscaped(std::string const& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 constexpr std::size_t kBatch = 1000;
 constexpr std::chrono::milliseconds kKeepAlive{30000};
 
@@ -181,17 +171,7 @@ void Daemon::subscribe() {
 }
 
 std::vector<std::string> Daemon::scan(std::string const& pattern) {
-  std::vector<std::string> keys;
-  std::string cursor = "0";
-  do {
-    auto r = commands_->command({"SCAN", cursor, "MATCH", pattern, "COUNT", "1000"});
-    if (r.isError() || !r.isArray() || r.size() != 2) throw RedisError("SCAN: " + r.str());
-    cursor = r[0].str();
-    for (std::size_t i = 0; i < r[1].size(); ++i) keys.push_back(r[1][i].str());
-  } while (cursor != "0");
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  return keys;
+  return scanKeys(*commands_, pattern);
 }
 
 std::vector<std::optional<Hash>> Daemon::read(std::vector<std::string> const& keys) {
@@ -213,9 +193,7 @@ std::vector<std::optional<Hash>> Daemon::read(std::vector<std::string> const& ke
         out.emplace_back();
         continue;
       }
-      Hash h;
-      for (std::size_t j = 0; j + 1 < r.size(); j += 2) h[r[j].str()] = r[j + 1].str();
-      out.emplace_back(std::move(h));
+      out.emplace_back(fieldsOf(r));
     }
   }
   return out;

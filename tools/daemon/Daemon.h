@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/daemon/LedStatus.h"
@@ -55,9 +56,12 @@ struct DaemonOptions {
   std::chrono::milliseconds backoffMax{2000};
 };
 
-// The key of the daemon's own state hash, and the prefix of the LEDs' status hashes.
+// The prefix of the daemon's own keys, the key of its state hash, and the prefix of the LEDs'
+// status hashes. The daemon writes under both prefixes and reads neither as platform state.
+inline constexpr char kOwnPrefix[] = "LUMIVARD|";
 inline constexpr char kStatusKey[] = "LUMIVARD|status";
 inline constexpr char kLedStatusPrefix[] = "LED_STATUS|";
+static_assert(std::string_view(kStatusKey).starts_with(kOwnPrefix));
 
 class Daemon {
  public:

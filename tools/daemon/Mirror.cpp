@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "policy/Palette.h"
+#include "tools/daemon/Daemon.h"
 
 namespace Lumivar::Daemon {
 namespace {
@@ -111,7 +112,7 @@ Mirror::Mirror(Mapping const& mapping, Host::Chassis& chassis, Log log)
     : mapping_(mapping), chassis_(chassis), log_(std::move(log)) {}
 
 bool Mirror::isOwnKey(std::string const& key) {
-  return key.starts_with("LED_STATUS|") || key.starts_with("LUMIVARD|");
+  return key.starts_with(kLedStatusPrefix) || key.starts_with(kOwnPrefix);
 }
 
 std::vector<std::string> Mirror::keys() const {

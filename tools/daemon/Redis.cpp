@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -150,5 +151,34 @@ std::optional<Reply> Redis::nextPushed() {
 }
 
 int Redis::fd() const { return context_ ? context_->fd : -1; }
+
+std::vector<std::string> scanKeys(Redis& redis, std::string const& pattern) {
+  std::vector<std::string> keys;
+  std::string cursor = "0";
+  do {
+    auto r = redis.command({"SCAN", cursor, "MATCH", pattern, "COUNT", "1000"});
+    if (r.isError() || !r.isArray() || r.size() != 2) throw RedisError("SCAN: " + r.str());
+    cursor = r[0].str();
+    for (std::size_t i = 0; i < r[1].size(); ++i) keys.push_back(r[1][i].str());
+  } while (cursor != "0");
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+std::string globEscaped(std::string const& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::map<std::string, std::string> fieldsOf(Reply const& reply) {
+  std::map<std::string, std::string> fields;
+  for (std::size_t j = 0; j + 1 < reply.size(); j += 2) fields[reply[j].str()] = reply[j + 1].str();
+  return fields;
+}
 
 }  // namespace Lumivar::Daemon

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -92,5 +93,13 @@ class Redis {
   redisContext* context_ = nullptr;
   bool broken_ = false;
 };
+
+// Every key that matches the glob `pattern`, sorted and each once (SCAN may return a key twice);
+// raises RedisError when the server refuses the scan.
+std::vector<std::string> scanKeys(Redis& redis, std::string const& pattern);
+// A glob pattern that matches `text` literally.
+std::string globEscaped(std::string const& text);
+// The fields of an HGETALL reply; empty for an absent key.
+std::map<std::string, std::string> fieldsOf(Reply const& reply);
 
 }  // namespace Lumivar::Daemon

@@ -10,31 +10,12 @@
 #include "tools/daemon/LedStatus.h"
 
 namespace Lumivar::Daemon {
-namespace {
-
-std::map<std::string, std::string> hashOf(Reply const& r) {
-  std::map<std::string, std::string> h;
-  for (std::size_t j = 0; j + 1 < r.size(); j += 2) h[r[j].str()] = r[j + 1].str();
-  return h;
-}
-
-}  // namespace
-
 std::string statusTable(Redis& redis, std::string const& led) {
   std::vector<std::string> keys;
   if (!led.empty()) {
     keys.push_back(kLedStatusPrefix + led);
   } else {
-    std::string cursor = "0";
-    do {
-      auto r = redis.command(
-          {"SCAN", cursor, "MATCH", std::string(kLedStatusPrefix) + "*", "COUNT", "1000"});
-      if (r.isError() || r.size() != 2) throw std::runtime_error("SCAN: " + r.str());
-      cursor = r[0].str();
-      for (std::size_t i = 0; i < r[1].size(); ++i) keys.push_back(r[1][i].str());
-    } while (cursor != "0");
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    keys = scanKeys(redis, globEscaped(kLedStatusPrefix) + "*");
   }
   // The columns, in the order the daemon publishes them.
   std::vector<std::string> columns{"led"};
@@ -44,7 +25,7 @@ std::string statusTable(Redis& redis, std::string const& led) {
   for (auto const& key : keys) redis.appendViews(std::vector<std::string_view>{"HGETALL", key});
   auto replies = redis.replies(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    auto h = hashOf(replies[i]);
+    auto h = fieldsOf(replies[i]);
     std::string name = keys[i].substr(sizeof kLedStatusPrefix - 1);
     if (h.empty()) {
       if (!led.empty()) throw std::runtime_error("no " + keys[i]);
@@ -62,7 +43,7 @@ std::string statusTable(Redis& redis, std::string const& led) {
     for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
 
   std::ostringstream out;
-  auto state = hashOf(redis.command({"HGETALL", kStatusKey}));
+  auto state = fieldsOf(redis.command({"HGETALL", kStatusKey}));
   out << "lumivard: " << (state.count("state") ? state["state"] : "not running");
   if (state.count("reason")) out << " (" << state["reason"] << ")";
   out << '\n';
