@@ -42,16 +42,15 @@ void Daemon::say(int level, std::string const& line) {
 
 int Daemon::run(int stopFd) {
   chassis_.cellIs(options_.cellId, options_.cellType);
-  auto backoff = options_.backoffMin;
+  Backoff backoff(options_.backoffMin, options_.backoffMax);
   auto nextAttempt = Clock::now();
   auto quietSince = Clock::now();
   while (!failed_) {
     if (!commands_ && Clock::now() >= nextAttempt) {
       if (connect()) {
-        backoff = options_.backoffMin;
+        backoff.succeeded();
       } else {
-        nextAttempt = Clock::now() + backoff;
-        backoff = std::min(backoff * 2, options_.backoffMax);
+        nextAttempt = Clock::now() + backoff.failed();
       }
       if (failed_) break;
     }
@@ -92,7 +91,7 @@ int Daemon::run(int stopFd) {
       if (fds[1].revents) heard();
     } catch (RedisError const& e) {
       disconnect(e.what());
-      nextAttempt = Clock::now() + backoff;
+      nextAttempt = Clock::now() + backoff.wait();
     }
   }
   if (failed_) return 1;

@@ -28,6 +28,7 @@
 //   1 when the agent could not start.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -62,6 +63,25 @@ inline constexpr char kOwnPrefix[] = "LUMIVARD|";
 inline constexpr char kStatusKey[] = "LUMIVARD|status";
 inline constexpr char kLedStatusPrefix[] = "LED_STATUS|";
 static_assert(std::string_view(kStatusKey).starts_with(kOwnPrefix));
+
+// The wait before the next connection attempt: from `min`, doubled by every attempt that fails,
+// never past `max`; back to `min` once an attempt succeeds.
+class Backoff {
+ public:
+  Backoff(std::chrono::milliseconds min, std::chrono::milliseconds max)
+      : min_(min), max_(std::max(min, max)), wait_(min) {}
+  std::chrono::milliseconds wait() const { return wait_; }
+  // The wait after this failed attempt; the one after the next failure is twice as long.
+  std::chrono::milliseconds failed() {
+    auto const now = wait_;
+    wait_ = std::min(wait_ * 2, max_);
+    return now;
+  }
+  void succeeded() { wait_ = min_; }
+
+ private:
+  std::chrono::milliseconds min_, max_, wait_;
+};
 
 class Daemon {
  public:
