@@ -11,35 +11,117 @@
 namespace Lumivar {
 namespace {
 
-struct MountRequest {
-  char const* path;
-  char const* typeName;
-  char const* mode;
-};
-
-// What the agent mounts. The "w" mounts are the LED configuration and the hardware LED
-// inventory, which the agent writes; the two "slice" directories are mounted, never read.
-constexpr std::array<MountRequest, 12> kMounts = {{
-    {"led/config", "Led::Config", "w"},
-    {"hardware/led/config", "Hardware::Led::LedSystemConfigDir", "w"},
-    {"interface/config/eth/phy/slice", "Qor::Dir", "ri"},
-    {"interface/config/eth/phy/all", "Interface::AllEthPhyIntfConfigDir", "r"},
-    {"interface/status/eth/phy/slice", "Qor::Dir", "ri"},
-    {"interface/status/eth/phy/all", "Interface::AllEthPhyIntfStatusDir", "r"},
-    {"environment/cooling/status", "Environment::Cooling::Status", "r"},
-    {"environment/power/status", "Environment::Power::Status", "r"},
-    {"hardware/card/status", "Hardware::Card::Status", "r"},
-    {"environment/thermostat/status", "Environment::Thermostat::Status", "r"},
-    {"hardware/cell", "Qor::Dir", "r"},
-    {"hardware/phy/status/generic/all", "Hardware::Phy::StatusPtrDir", "r"},
-}};
-
 template <class T>
-Qor::Ptr<T> fetch(Qor::Ptr<Kelm::EntityManager> const& em, char const* path) {
+Qor::Ptr<T> entityAt(Qor::Ptr<Kelm::EntityManager> const& em, char const* path) {
   return em ? Qor::ptrCast<T>(em->getEntity(path)) : nullptr;
 }
 
 }  // namespace
+
+// The agent's three orders, made from its input rows: the mount requests, the fetching and
+// the check of the required inputs. Each is a table put in rank order at compile time.
+namespace AgentInputs {
+namespace {
+
+struct MountRequest {
+  int rank = 0;  // 0: no mount
+  char const* path = nullptr;
+  char const* typeName = nullptr;
+  char const* mode = nullptr;
+};
+struct FetchStep {
+  int rank = 0;
+  void (*store)(Agent&, Qor::Ptr<Kelm::EntityManager> const&) = nullptr;
+};
+struct RequiredInput {
+  int rank = 0;  // 0: not required
+  char const* name = nullptr;
+  bool (*present)(Agent const&) = nullptr;
+};
+
+// `rows` have ranks 1 to n, each once, beside any number of unranked (0) rows.
+template <class Row, std::size_t M>
+constexpr std::size_t rankedCount(Row const (&rows)[M]) {
+  std::size_t n = 0;
+  for (Row const& row : rows) n += row.rank != 0;
+  return n;
+}
+template <class Row, std::size_t M>
+constexpr bool ranksRunFromOne(Row const (&rows)[M]) {
+  for (std::size_t rank = 1; rank <= rankedCount(rows); ++rank) {
+    std::size_t holders = 0;
+    for (Row const& row : rows) holders += row.rank >= 0 && std::size_t(row.rank) == rank;
+    if (holders != 1) return false;
+  }
+  return true;
+}
+// The ranked rows of `rows` in rank order.
+template <std::size_t N, class Row, std::size_t M>
+constexpr std::array<Row, N> inRankOrder(Row const (&rows)[M]) {
+  std::array<Row, N> ordered{};
+  for (Row const& row : rows)
+    if (row.rank != 0) ordered[row.rank - 1] = row;
+  return ordered;
+}
+
+constexpr MountRequest mountOf(Mount m, char const* typeName) {
+  return {m.rank, m.path, typeName, m.mode};
+}
+constexpr MountRequest mountOf(LedConfigSet, char const*) { return {}; }
+constexpr MountRequest mountOf(HostRedundancyStatus, char const*) { return {}; }
+
+// An input's value at mount completion, from where its row says.
+template <class T>
+Qor::Ptr<T> inputFrom(Mount m, Agent const&, Qor::Ptr<Kelm::EntityManager> const& em) {
+  return entityAt<T>(em, m.path);
+}
+template <class T>
+Qor::Ptr<T> inputFrom(LedConfigSet set, Agent const& agent, Qor::Ptr<Kelm::EntityManager> const&) {
+  return agent.ledConfig() ? agent.ledConfig()->ledSet(set.name) : nullptr;
+}
+template <class T>
+Qor::Ptr<T> inputFrom(HostRedundancyStatus, Agent const& agent,
+                      Qor::Ptr<Kelm::EntityManager> const&) {
+  return agent.redundancyStatus();
+}
+
+// The mounts for no input: the two "slice" directories are mounted, never read; the cell
+// directory goes to the LED plugins.
+constexpr MountRequest kHardwareCell = {11, "hardware/cell", "Qor::Dir", "r"};
+#define LUMIVAR_INPUT_MOUNT_(name, Cap, T, schemaType, id, from, ...) mountOf(from, schemaType),
+#define LUMIVAR_NO_MOUNT_(...)
+constexpr MountRequest kMountRows[] = {
+    {3, "interface/config/eth/phy/slice", "Qor::Dir", "ri"},
+    {5, "interface/status/eth/phy/slice", "Qor::Dir", "ri"},
+    kHardwareCell,
+    LUMIVAR_AGENT_ATTRIBUTES(LUMIVAR_INPUT_MOUNT_, LUMIVAR_NO_MOUNT_)};
+#undef LUMIVAR_INPUT_MOUNT_
+#undef LUMIVAR_NO_MOUNT_
+
+#define LUMIVAR_FETCH_STEP_(name, Cap, T, schemaType, id, from, fetchAt, requiredAt) \
+  {fetchAt.rank, [](Agent& agent, Qor::Ptr<Kelm::EntityManager> const& em) {         \
+     agent.name##Is(inputFrom<T>(from, agent, em));                                  \
+   }},
+#define LUMIVAR_REQUIRED_INPUT_(name, Cap, T, schemaType, id, from, fetchAt, requiredAt) \
+  {requiredAt.rank, #name, [](Agent const& agent) { return bool(agent.name()); }},
+#define LUMIVAR_NOT_AN_INPUT_(...)
+constexpr FetchStep kFetchSteps[] = {
+    LUMIVAR_AGENT_ATTRIBUTES(LUMIVAR_FETCH_STEP_, LUMIVAR_NOT_AN_INPUT_)};
+constexpr RequiredInput kRequiredInputs[] = {
+    LUMIVAR_AGENT_ATTRIBUTES(LUMIVAR_REQUIRED_INPUT_, LUMIVAR_NOT_AN_INPUT_)};
+#undef LUMIVAR_FETCH_STEP_
+#undef LUMIVAR_REQUIRED_INPUT_
+#undef LUMIVAR_NOT_AN_INPUT_
+
+static_assert(ranksRunFromOne(kMountRows), "mount ranks run from 1, each once");
+static_assert(ranksRunFromOne(kFetchSteps), "fetch ranks run from 1, each once");
+static_assert(ranksRunFromOne(kRequiredInputs), "required ranks run from 1, each once");
+constexpr auto kMounts = inRankOrder<rankedCount(kMountRows)>(kMountRows);
+constexpr auto kFetchOrder = inRankOrder<rankedCount(kFetchSteps)>(kFetchSteps);
+constexpr auto kRequiredOrder = inRankOrder<rankedCount(kRequiredInputs)>(kRequiredInputs);
+
+}  // namespace
+}  // namespace AgentInputs
 
 // --- Type and factory (the type object itself is made by the registration, TypeRegistration.cpp) -
 
@@ -83,7 +165,8 @@ void Agent::doInit() {
     return;
   }
   Qor::Ptr<Kelm::MountGroup> group = entityManager()->getMountGroup(this);
-  for (auto const& m : kMounts) group->doMount(Kelm::Mount(m.path, m.typeName, m.mode));
+  for (auto const& m : AgentInputs::kMounts)
+    group->doMount(Kelm::Mount(m.path, m.typeName, m.mode));
   group->doClose(false, "", 0.0);
 }
 
@@ -94,41 +177,11 @@ void Agent::doMountsComplete(Kelm::MountStatus mountStatus,
     LUMIVAR_TRACE(0, "doMountsComplete failed: mount status " << mountStatus);
     return;
   }
-  Qor::Ptr<Kelm::EntityManager> const& em = mountGroup;
-  ledConfigIs(fetch<Led::Config>(em, "led/config"));
-  ledHwConfigIs(fetch<Hardware::Led::LedSystemConfigDir>(em, "hardware/led/config"));
-  portConfigIs(fetch<Interface::AllEthPhyIntfConfigDir>(em, "interface/config/eth/phy/all"));
-  portStatusIs(fetch<Interface::AllEthPhyIntfStatusDir>(em, "interface/status/eth/phy/all"));
-  fanStatusIs(fetch<Environment::Cooling::Status>(em, "environment/cooling/status"));
-  powerStatusIs(fetch<Environment::Power::Status>(em, "environment/power/status"));
-  cardStatusIs(fetch<Hardware::Card::Status>(em, "hardware/card/status"));
-  thermostatStatusIs(fetch<Environment::Thermostat::Status>(em, "environment/thermostat/status"));
-  supervisorRedundancyStatusIs(redundancyStatus());
-  phyStatusDirIs(fetch<Hardware::Phy::StatusPtrDir>(em, "hardware/phy/status/generic/all"));
-
-  ledSystemSetIs(ledConfig_ ? ledConfig_->ledSet("system") : nullptr);
-  ledBeaconSetIs(ledConfig_ ? ledConfig_->ledSet("beacon") : nullptr);
-
+  for (auto const& step : AgentInputs::kFetchOrder) step.store(*this, mountGroup);
   // The state machine must never run with a missing input: name the first one missing.
-  struct Required {
-    bool present;
-    char const* name;
-  };
-  Required const required[] = {
-      {bool(ledSystemSet_), "ledSystemSet"},
-      {bool(ledBeaconSet_), "ledBeaconSet"},
-      {bool(fanStatus_), "fanStatus"},
-      {bool(portConfig_), "portConfig"},
-      {bool(portStatus_), "portStatus"},
-      {bool(powerStatus_), "powerStatus"},
-      {bool(ledConfig_), "ledConfig"},
-      {bool(ledHwConfig_), "ledHwConfig"},
-      {bool(thermostatStatus_), "thermostatStatus"},
-      {bool(cardStatus_), "cardStatus"},
-  };
-  for (auto const& r : required) {
-    if (!r.present) {
-      LUMIVAR_TRACE(0, "doMountsComplete failed: missing input " << r.name);
+  for (auto const& input : AgentInputs::kRequiredOrder) {
+    if (!input.present(*this)) {
+      LUMIVAR_TRACE(0, "doMountsComplete failed: missing input " << input.name);
       return;
     }
   }
@@ -146,7 +199,7 @@ void Agent::doMountsComplete(Kelm::MountStatus mountStatus,
   Qor::Ptr<Led::PluginContext> context = new Led::PluginContext;
   context->entityManagerIs(entityManager());
   context->ledSetIs(ledSystemSet_);
-  context->hwCellDirIs(fetch<Qor::Dir>(em, "hardware/cell"));
+  context->hwCellDirIs(entityAt<Qor::Dir>(mountGroup, AgentInputs::kHardwareCell.path));
   context->ledConfigIs(ledConfig_);
   context->cellIdIs(cellId());
   Qor::Ptr<Led::PluginLoader> loader = Led::DefaultPluginLoader();

@@ -36,7 +36,7 @@ namespace Lumivar {
 class Agent : public AgentBase::CAgent {
  public:
   // Identifiers of the agent's own attributes, in declaration order.
-#define LUMIVAR_AGENT_ATTR_ID_(name, Cap, T, schemaType, id) name##AttrId = id,
+#define LUMIVAR_AGENT_ATTR_ID_(name, Cap, T, schemaType, id, ...) name##AttrId = id,
   enum : Qor::AttributeId {
     LUMIVAR_AGENT_ATTRIBUTES(LUMIVAR_AGENT_ATTR_ID_, LUMIVAR_AGENT_ATTR_ID_)
   };

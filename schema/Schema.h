@@ -268,7 +268,7 @@ inline constexpr ParamRow kMountsCompleteParams[] = {{"mountStatus", "Kelm::Moun
 inline constexpr AttrRow kDoMountsComplete = method("doMountsComplete", 258, kMountsCompleteParams);
 inline constexpr AttrRow kDoInit = method("doInit", 417);
 // The rows of the inputs, from the agent's list; the two owned objects are instantiating.
-#define LUMIVAR_AGENT_INPUT_ROW_(name, Cap, T, schemaType, id) \
+#define LUMIVAR_AGENT_INPUT_ROW_(name, Cap, T, schemaType, id, ...) \
   inline constexpr AttrRow k##Cap = reference(#name, schemaType, id);
 #define LUMIVAR_AGENT_OWNED_ROW_(...)
 LUMIVAR_AGENT_ATTRIBUTES(LUMIVAR_AGENT_INPUT_ROW_, LUMIVAR_AGENT_OWNED_ROW_)
