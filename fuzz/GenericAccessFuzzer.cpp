@@ -39,6 +39,7 @@
 #include "policy/Palette.h"
 #include "schema/FanTrayGenericIf.h"
 #include "schema/PolicyStateMachineGenericIf.h"
+#include "tests/support/GenericState.h"
 
 namespace Lumivar::Fuzz {
 namespace {
@@ -55,24 +56,7 @@ std::string fingerprint(FuzzWorld const& w) {
      << ' ' << a.ledSystemSet().ptr() << ' ' << a.thermostatStatus().ptr() << ' '
      << a.phyStatusDir().ptr() << '\n';
   auto generic = [&os](Ptr<GenericIf> const& g) {
-    if (!g || !g->objBase()) return;
-    for (auto const& attr : g->type()->attrs()) {
-      if (attr->id() == 0 || attr->kind() == Qor::AttrKind::method) continue;
-      os << attr->name() << '=';
-      if (attr->isCollection()) {
-        os << g->attributeOp({attr->id(), GenericIf::opCount}) << '/'
-           << g->attributeOp({attr->id(), GenericIf::opVersion});
-      } else {
-        GenericValue const v = g->attributeOp({attr->id(), GenericIf::opRead});
-        if (v.kind() == GenericValue::Kind::object) {
-          os << v.object().ptr();
-        } else {
-          os << v;
-        }
-      }
-      os << ' ';
-    }
-    os << '\n';
+    if (g && g->objBase()) os << Test::readableState(*g);
   };
   if (auto sm = a.policyStateMachine())
     generic(PolicyStateMachine::_fwkType()->genericIf_(sm, true));

@@ -16,6 +16,7 @@
 #include "schema/FanTrayGenericIf.h"
 #include "schema/PolicyStateMachineGenericIf.h"
 #include "tests/agent/Wired.h"
+#include "tests/support/GenericState.h"
 
 namespace Lumivar {
 namespace {
@@ -31,25 +32,7 @@ using Test::Wired;
 // "system" entries.
 std::string state(Wired const& w) {
   std::ostringstream os;
-  auto all = [&os](Ptr<GenericIf> const& g) {
-    for (auto const& a : g->type()->attrs()) {
-      if (a->id() == 0 || a->kind() == AttrKind::method) continue;
-      os << a->name() << '=';
-      if (a->isCollection()) {
-        os << g->attributeOp({a->id(), GenericIf::opCount}) << '/'
-           << g->attributeOp({a->id(), GenericIf::opVersion});
-      } else {
-        GenericValue const v = g->attributeOp({a->id(), GenericIf::opRead});
-        if (v.kind() == GenericValue::Kind::object) {
-          os << v.object().ptr();
-        } else {
-          os << v;
-        }
-      }
-      os << ' ';
-    }
-    os << '\n';
-  };
+  auto all = [&os](Ptr<GenericIf> const& g) { os << Test::readableState(*g); };
   all(w.agentIf(true));
   if (w.agent->policyStateMachine())
     all(PolicyStateMachine::_fwkType()->genericIf_(w.agent->policyStateMachine(), true));
