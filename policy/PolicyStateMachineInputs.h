@@ -3,8 +3,9 @@
 // Everything that walks them is made from the rows below: the constructor and
 // PolicyStateMachineIs, the members and generated operations, the construction and switching
 // order, the type schema's rows and constructor arguments, generic access and the agent's
-// wiring. Adding an input is one row here and its handlers, and its row's place in the
-// schema's registration order (schema/Schema.h, which refuses to compile until it is placed).
+// wiring; the schema registers the rows by their identifiers. Adding an input is one row here,
+// its reactor and handlers, and the row of the agent's attribute it is wired from
+// (schema/AgentAttributes.h).
 //
 //   PolicyStateMachine(LUMIVAR_POLICY_INPUT_PARAMS);   // the twelve parameters, in order
 //   #define ROW(name, Cap, ...) case A::k##Cap.id: return read(sm.name());

@@ -25,7 +25,9 @@
 //                                (fanTrayDir and policyStateMachine instantiating)
 #pragma once
 
-#include <string_view>
+#include <algorithm>
+#include <array>
+#include <span>
 
 #include "platform/qor/Attr.h"
 #include "policy/PolicyStateMachineInputs.h"
@@ -169,33 +171,25 @@ inline constexpr ParamRow kOnParam[] = {{"on", "bool"}};
 inline constexpr AttrRow kQorDoZombieReactors =
     internal(method("qorDoZombieReactors", 0, kOnParam));
 
-inline constexpr AttrRow const* kRows[] = {
-    &kQorFwkActivity,
-    &kLedSet,
-    &kPortConfigDir,
-    &kPortStatusDir,
-    &kFanStatusDir,
-    &kPowerStatusDir,
-    &kThermostatStatus,
-    &kLedConfig,
-    &kSupervisorRedundancyStatus,
-    &kLedHwConfigs,
-    &kCardStatusDir,
-    &kPhyStatusDir,
+// The rows the three lists make, and the others: the handlers, fanToFanTray, initialised and
+// diagsMode (by identifier).
+#define LUMIVAR_ROW_REF_(name, Cap, ...) &k##Cap,
+#define LUMIVAR_AGGREGATE_ROW_REFS_(led, LedCap, R, ledId, state, StateCap, ...) \
+  &k##LedCap, &k##StateCap,
+inline constexpr AttrRow const* kInputRows[] = {
+    LUMIVAR_POLICY_INPUTS(LUMIVAR_ROW_REF_, LUMIVAR_ROW_REF_)};
+inline constexpr AttrRow const* kCollectionRows[] = {LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_ROW_REF_)};
+inline constexpr AttrRow const* kAggregateRows[] = {
+    LUMIVAR_POLICY_AGGREGATES(LUMIVAR_AGGREGATE_ROW_REFS_)};
+#undef LUMIVAR_ROW_REF_
+#undef LUMIVAR_AGGREGATE_ROW_REFS_
+inline constexpr AttrRow const* kOtherRows[] = {
     &kHandleLedHwConfig,
     &kHandlePowerSupply,
     &kHandleFanStatus,
     &kFanToFanTray,
     &kHandleCardStatus,
-    &kFanTrayDir,
     &kHandleLedSet,
-    &kPhyStatus,
-    &kPortConfig,
-    &kPortStatus,
-    &kFanStatus,
-    &kPowerStatus,
-    &kCardStatus,
-    &kLedSet2,
     &kDoDisplayAllLeds,
     &kDoDisplayLed,
     &kHandlePortLed,
@@ -206,19 +200,13 @@ inline constexpr AttrRow const* kRows[] = {
     &kHandleRemoteSupeLed,
     &kHandleMultiFanLed,
     &kHandleMultiCardLed,
-    &kMultiLineCardLed,
     &kMultiLineCardLedReactor,
-    &kMultiLineCardState,
     &kSetMultiLineCardLed,
     &kHandleMultiLineCardLed,
-    &kMultiFabricCardLed,
     &kMultiFabricCardLedReactor,
-    &kMultiFabricCardState,
     &kSetMultiFabricCardLed,
     &kHandleMultiFabricCardLed,
-    &kMultiPowerSupplyLed,
     &kMultiPowerSupplyLedReactor,
-    &kMultiPowerSupplyState,
     &kHandleMultiPowerLed,
     &kSetMultiPowerSupplyLed,
     &kHandleMultiPowerSupplyLed,
@@ -228,38 +216,34 @@ inline constexpr AttrRow const* kRows[] = {
     &kHandleInitialized,
     &kInitialised,
     &kDiagsMode,
-    &kHasNotificationActiveIs,
-    &kQorDoZombieReactors,
 };
-static_assert(std::size(kRows) == 60);
 
-// Registration goes by identifier, the framework-internal rows (0) aside at either end, and
-// names every row of the inputs and collections: a row added to their lists and not placed
-// here, or placed out of order, does not compile.
-constexpr bool inIdentifierOrder() {
-  Qor::AttributeId last = 0;
-  for (std::size_t i = 1; i + 2 < std::size(kRows); ++i) {
-    if (kRows[i]->id <= last) return false;
-    last = kRows[i]->id;
-  }
-  return kRows[0]->id == 0 && kRows[std::size(kRows) - 2]->id == 0 &&
-         kRows[std::size(kRows) - 1]->id == 0;
+// Registration goes by identifier, the framework-internal rows (0) aside at either end.
+constexpr auto registrationOrder() {
+  std::span<AttrRow const* const> const parts[] = {kInputRows, kCollectionRows, kAggregateRows,
+                                                   kOtherRows};
+  std::array<AttrRow const*, std::size(kInputRows) + std::size(kCollectionRows) +
+                                 std::size(kAggregateRows) + std::size(kOtherRows) + 3>
+      rows{};
+  auto next = rows.begin();
+  *next++ = &kQorFwkActivity;
+  for (auto const& part : parts)
+    for (AttrRow const* row : part) *next++ = row;
+  std::sort(rows.begin() + 1, next,
+            [](AttrRow const* a, AttrRow const* b) { return a->id < b->id; });
+  *next++ = &kHasNotificationActiveIs;
+  *next++ = &kQorDoZombieReactors;
+  return rows;
 }
-static_assert(inIdentifierOrder());
-constexpr bool registers(AttrRow const& row) {
-  for (AttrRow const* r : kRows)
-    if (r->id == row.id && std::string_view(r->name) == row.name) return true;
-  return false;
+inline constexpr auto kRows = registrationOrder();
+
+// No identifier is taken twice, and no listed or other row is framework-internal.
+constexpr bool identifiersAscend() {
+  for (std::size_t i = 2; i + 2 < kRows.size(); ++i)
+    if (kRows[i]->id <= kRows[i - 1]->id) return false;
+  return kRows[1]->id != 0;
 }
-#define LUMIVAR_REGISTERED_(name, Cap, ...) static_assert(registers(k##Cap), #name " in kRows");
-LUMIVAR_POLICY_INPUTS(LUMIVAR_REGISTERED_, LUMIVAR_REGISTERED_)
-LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_REGISTERED_)
-#define LUMIVAR_AGGREGATE_REGISTERED_(led, LedCap, R, ledId, state, StateCap, ...) \
-  static_assert(registers(k##LedCap), #led " in kRows");                           \
-  static_assert(registers(k##StateCap), #state " in kRows");
-LUMIVAR_POLICY_AGGREGATES(LUMIVAR_AGGREGATE_REGISTERED_)
-#undef LUMIVAR_AGGREGATE_REGISTERED_
-#undef LUMIVAR_REGISTERED_
+static_assert(identifiersAscend(), "each row of the state machine has an identifier of its own");
 }  // namespace PolicyStateMachineAttrs
 
 namespace AgentAttrs {

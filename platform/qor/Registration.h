@@ -65,8 +65,9 @@ template <std::size_t N>
 class AttrCache {
  public:
   // Looks up every row's attribute in `type`, in table order (null where none is registered).
-  void fill(QorType const* type, AttrRow const* const (&rows)[N]) {
-    rows_ = rows;
+  // The table is a constant one (an array or a std::array of N rows) that outlives the cache.
+  void fill(QorType const* type, std::span<AttrRow const* const, N> rows) {
+    rows_ = rows.data();
     for (std::size_t i = 0; i < N; ++i) attrs_[i] = type->attr(rows[i]->name);
   }
   QorAttr* operator[](std::size_t row) const { return attrs_[row].ptr(); }
