@@ -6,14 +6,38 @@
 
 namespace Lumivar {
 
+// What the walk that reaches an LED has just found, so that the visit need not find it again.
+// Each fact holds only while what it was read from is unchanged: a trace's sink runs code of its
+// own, which may change the inventory, the "system" set or the cell identity.
+// - `slot`: the walked inventory's entry of the LED, while that inventory is still the input
+//   and its collection is at `inventoryVersion`;
+// - `device`: the LED's class; only the Active classes depend on the cell identity;
+// - `inSet`: the walk is over the "system" set, which holds the LED while at `setVersion`.
+struct PolicyStateMachine::LedVisit {
+  Hardware::Led::LedSystemConfigDir const* inventory = nullptr;
+  Hardware::Led::LedSystemConfigDir::LedsMap::EntryType const* slot = nullptr;
+  std::uint64_t inventoryVersion = 0;
+  bool classKnown = false;
+  std::uint16_t device = 0;
+  bool inSet = false;
+  std::uint64_t setVersion = 0;
+};
+
 void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name) {
+  handleLedHwConfig(name, LedVisit{});
+}
+
+void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name, LedVisit const& known) {
   if (!initialised_) return;
   LUMIVAR_TRACE(9, "handleLedHwConfig " << name);
   // Without an inventory (or a set to write) there is nothing to bring in line.
   Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
   if (!inventory || !ledSet_) return;
   // An inventory entry that holds no LED counts as absent.
-  auto const* slot = inventory->ledsMap().find(name);
+  auto const* slot = known.slot && known.inventory == inventory &&
+                             known.inventoryVersion == inventory->ledsMap().version()
+                         ? known.slot
+                         : inventory->ledsMap().find(name);
   if (!slot || !slot->value()) {
     LUMIVAR_TRACE(9, "handleLedHwConfig deleted led: " << name);
     ledSet_->ledDel(name);
@@ -21,8 +45,11 @@ void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name) {
   }
   LUMIVAR_TRACE(9, "handleLedHwConfig added led: " << name);
   // The per-class handlers write only existing entries; an existing one keeps its setting.
-  if (!ledSet_->ledHas(name)) ledSet_->ledIs(name, offLight);
-  std::uint16_t const device = ledToDevice(name);
+  bool const held = known.inSet && known.setVersion == ledSet_->ledMap().version();
+  if (!held && !ledSet_->ledHas(name)) ledSet_->ledIs(name, offLight);
+  std::uint16_t device = known.device;
+  if (!known.classKnown || (device & (devActiveLocal | devActiveRemote)) != 0)
+    device = ledToDevice(name);
   switch (device) {
     case devEthernet:
       handlePortLed(name);
@@ -73,7 +100,10 @@ void PolicyStateMachine::handleLedHwConfig() {
   for (auto it = ledSet_->ledMap().begin(); it; ++it) {
     ahead.step();
     Qor::Name const name = it->fwkKey();  // the set keys by String8, the handlers by Name
-    handleLedHwConfig(name);
+    LedVisit known;
+    known.inSet = true;
+    known.setVersion = ledSet_->ledMap().version();
+    handleLedHwConfig(name, known);
   }
 }
 
@@ -89,8 +119,12 @@ void PolicyStateMachine::doRescanLeds(std::uint16_t devType) {
     // brought in line with the walked inventory, so the walk goes on as the inventory's own
     // would: at the first LED of the class after the one just visited.
     ledClassIndex_.sync(*inventory);
+    // An index in line with the inventory and the cell holds each LED under its class.
+    LedVisit known;
+    known.classKnown = true;
+    known.device = devType;
     for (auto it = ledClassIndex_.leds(devType).begin(); it; ++it) {
-      handleLedHwConfig(it->fwkKey());
+      handleLedHwConfig(it->fwkKey(), known);
       ledClassIndex_.sync(*inventory);
     }
     return;
@@ -99,7 +133,15 @@ void PolicyStateMachine::doRescanLeds(std::uint16_t devType) {
   for (auto it = inventory->ledsMap().begin(); it; ++it) {
     ahead.step();
     Qor::Name const& name = it->fwkKey();
-    if (ledToDevice(name) & devType) handleLedHwConfig(name);
+    std::uint16_t const device = ledToDevice(name);
+    if (!(device & devType)) continue;
+    LedVisit known;
+    known.inventory = inventory;
+    known.slot = it.ptr();
+    known.inventoryVersion = inventory->ledsMap().version();
+    known.classKnown = true;
+    known.device = device;
+    handleLedHwConfig(name, known);
   }
 }
 

@@ -542,6 +542,10 @@ class PolicyStateMachine : public Qor::PtrInterface {
   void handleMultiFanLed(Qor::Name const& led);
 
  private:
+  // handleLedHwConfig(name) from a walk that has just found some of what it looks up.
+  struct LedVisit;
+  void handleLedHwConfig(Qor::Name const& name, LedVisit const& known);
+
   // Calls `f` on every reactor: the ten inputs in attribute order, the collections, then the
   // three aggregate-LED reactors (line card, fabric card, power supply).
   template <class F>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -379,3 +380,57 @@ TEST(LedInventory, SetScanSurvivesEntriesDeletedAndAddedUnderIt) {
 }
 
 }  // namespace
+
+// A walk's visit knows what the walk has just found (the inventory entry, the class, the set
+// entry); a trace's sink that changes one of them before the visit uses it is seen as a visit
+// of its own would see it.
+TEST(LedInventory, WalkVisitsSeeWhatATraceSinkChangedBeforeThem) {
+  struct Case {
+    char const* name;
+    std::function<void(Chassis&)> walk;
+    char const* at;  // the trace whose sink makes the change
+    std::function<void(Chassis&)> during;
+    std::function<void(Chassis const&, Qor::TraceCapture const&)> expect;
+  };
+  auto const rescan = [](Chassis& c) { c.sm->doRescanLeds(Lumivar::devAll); };
+  auto const setScan = [](Chassis& c) { c.sm->handleLedHwConfig(); };
+  Case const cases[] = {
+      {"the LED leaves the inventory", rescan, "handleLedHwConfig Ethernet2",
+       [](Chassis& c) { c.ledDel("Ethernet2"); },
+       [](Chassis const& c, Qor::TraceCapture const& trace) {
+         EXPECT_TRUE(trace.contains("handleLedHwConfig deleted led: Ethernet2"));
+         EXPECT_FALSE(trace.contains("handlePortLed Ethernet2"));
+         EXPECT_FALSE(c.entry("Ethernet2"));
+       }},
+      {"the cell identity changes", rescan, "handleLedHwConfig added led: Active1",
+       [](Chassis&) { Cell::cellIdIs(2); },
+       [](Chassis const&, Qor::TraceCapture const& trace) {
+         EXPECT_TRUE(trace.contains("handleRemoteSupeLed Active1"));
+         EXPECT_FALSE(trace.contains("handleLocalSupeLed Active1"));
+       }},
+      {"the set entry is deleted", setScan, "handleLedHwConfig added led: Ethernet3",
+       [](Chassis& c) { c.system->ledDel("Ethernet3"); },
+       [](Chassis const& c, Qor::TraceCapture const& trace) {
+         EXPECT_TRUE(trace.contains("handlePortLed Ethernet3"));
+         EXPECT_TRUE(c.entry("Ethernet3"));  // made again, then written by the port handler
+       }},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    Cell::cellIdIs(1);
+    Chassis c;
+    for (char const* led : {"Ethernet1", "Ethernet2", "Ethernet3", "Active1"}) c.led(led);
+    c.start();
+    Qor::TraceCapture trace("Lumivar");
+    bool done = false;
+    TraceProbe probe(k.at, [&] {
+      if (done) return;
+      done = true;
+      k.during(c);
+    });
+    k.walk(c);
+    EXPECT_TRUE(done);
+    k.expect(c, trace);
+  }
+  Cell::cellIdIs(1);
+}
