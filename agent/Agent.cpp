@@ -39,13 +39,14 @@ struct RequiredInput {
   bool (*present)(Agent const&) = nullptr;
 };
 
-// `rows` have ranks 1 to n, each once, beside any number of unranked (0) rows.
+// How many of `rows` the order holds (a rank of 0 leaves a row out).
 template <class Row, std::size_t M>
 constexpr std::size_t rankedCount(Row const (&rows)[M]) {
   std::size_t n = 0;
   for (Row const& row : rows) n += row.rank != 0;
   return n;
 }
+// Whether the ranks held run 1 to n, each once.
 template <class Row, std::size_t M>
 constexpr bool ranksRunFromOne(Row const (&rows)[M]) {
   for (std::size_t rank = 1; rank <= rankedCount(rows); ++rank) {
@@ -85,8 +86,8 @@ Qor::Ptr<T> inputFrom(HostRedundancyStatus, Agent const& agent,
   return agent.redundancyStatus();
 }
 
-// The mounts for no input: the two "slice" directories are mounted, never read; the cell
-// directory goes to the LED plugins.
+// Every mount request: the three that are no input (the two "slice" directories are mounted,
+// never read; the cell directory goes to the LED plugins), then the inputs' own.
 constexpr MountRequest kHardwareCell = {11, "hardware/cell", "Qor::Dir", "r"};
 #define LUMIVAR_INPUT_MOUNT_(name, Cap, T, schemaType, id, from, ...) mountOf(from, schemaType),
 #define LUMIVAR_NO_MOUNT_(...)
