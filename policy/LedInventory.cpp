@@ -1,4 +1,3 @@
-#include "policy/LedWalkAhead.h"
 #include "policy/LumivarTrace.h"
 #include "policy/LumivarUtils.h"
 #include "policy/Palette.h"
@@ -96,9 +95,7 @@ void PolicyStateMachine::handleLedHwConfig() {
   if (!ledHwConfigs_.notifierPtr() || !ledSet_) return;
   // Starts from the set, so entries whose LED has left the inventory are found and deleted;
   // the iterator survives the handlers adding and deleting entries behind it.
-  LedWalkAhead ahead(*this, ledSet_->ledMap());
   for (auto it = ledSet_->ledMap().begin(); it; ++it) {
-    ahead.step();
     Qor::Name const name = it->fwkKey();  // the set keys by String8, the handlers by Name
     LedVisit known;
     known.inSet = true;
@@ -129,9 +126,7 @@ void PolicyStateMachine::doRescanLeds(std::uint16_t devType) {
     }
     return;
   }
-  LedWalkAhead ahead(*this, inventory->ledsMap());
   for (auto it = inventory->ledsMap().begin(); it; ++it) {
-    ahead.step();
     Qor::Name const& name = it->fwkKey();
     std::uint16_t const device = ledToDevice(name);
     if (!(device & devType)) continue;

@@ -7,7 +7,6 @@
 
 #include "platform/host/Cell.h"
 #include "platform/qor/Trace.h"
-#include "policy/LedWalkAhead.h"
 #include "policy/LumivarUtils.h"
 #include "policy/Palette.h"
 #include "tests/support/Chassis.h"
@@ -280,13 +279,9 @@ TEST(LedInventory, WithoutASystemSetNothingIsWritten) {
   EXPECT_EQ(c.shows("Lamp1"), Led::LightSetting{});
 }
 
-// The scans go on correctly while the inventory and the set change behind and ahead of them.
-// Walks over walkahead::kFromLeds LEDs or more run a few LEDs ahead of themselves with cache hints;
-// the large inventory is a little over that threshold, whichever side of the comparison the
-// threshold itself falls on. The LEDs deleted under a walk include the ones the look-ahead
-// already stands on or has queued.
-constexpr int kLargeInventory =
-    static_cast<int>(Lumivar::walkahead::kFromLeds + Lumivar::walkahead::kBucketsAhead);
+// The scans go on correctly while the inventory and the set change behind and ahead of them,
+// in an inventory of one bucket chain or two and in one of many buckets.
+constexpr int kLargeInventory = 200;
 
 struct WalkCase {
   char const* name;
@@ -299,16 +294,11 @@ WalkCase const kWalks[] = {
     {"every class, large inventory", kLargeInventory, Lumivar::devAll},
 };
 
-// LEDs of `order` after position `from`, placed by where the look-ahead stands while the
-// handlers of `from` run: one whose objects were already asked for, the last one queued, the one
-// the cursor stands on, the next after it, and one as far beyond the cursor as the buckets asked
-// for ahead of it.
+// LEDs of `order` after position `from`: the next one, one a little further, and one far
+// ahead when the inventory is large enough.
 std::set<std::string> aheadOf(std::vector<std::string> const& order, std::size_t from) {
-  namespace ahead = Lumivar::walkahead;
-  std::size_t const objects = ahead::kObjectsAhead, entries = ahead::kEntriesAhead;
   std::set<std::string> out;
-  for (std::size_t d :
-       {objects - 1, entries, entries + 1, entries + 2, entries + ahead::kBucketsAhead})
+  for (std::size_t d : {1, 3, 5, 150})
     if (from + d < order.size()) out.insert(order[from + d]);
   return out;
 }
