@@ -20,14 +20,15 @@ bool isThisCell(std::string_view rest) {
 
 }  // namespace
 
-// The prefixes that share a first letter are disjoint ("Fan" and "Fabric", the four "Multi"),
-// so deciding by the first letter first keeps the order's verdict and reads each name once.
+// "Ethernet" is the first prefix of the order and most LEDs of a chassis are ports, so it is
+// tested first, as one word. The other prefixes that share a first letter are disjoint ("Fan"
+// and "Fabric", the four "Multi"), so deciding by the first letter keeps the order's verdict
+// and reads each name once.
 std::uint16_t ledToDevice(Qor::Name const& led) {
   std::string_view const name = led;
+  if (name.starts_with("Ethernet")) return devEthernet;
   if (name.empty()) return 0;
   switch (name.front()) {
-    case 'E':
-      return name.starts_with("Ethernet") ? devEthernet : 0;
     case 'F':
       if (name.starts_with("Fan")) return devFan;
       return name.starts_with("Fabric") ? devCard : 0;
