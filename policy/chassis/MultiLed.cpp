@@ -12,6 +12,8 @@ namespace {
 // the LEDs of its class. No wrapper (before initialisation) or no setting: nothing.
 void store(Led::LightSettingWrapper* wrapper, Led::LightSetting const* setting) {
   if (!wrapper || !setting) return;
+  // An equal setting notifies nothing: most recomputations end here, without the hold below.
+  if (wrapper->lightSetting() == *setting) return;
   Qor::Ptr<Led::LightSettingWrapper> keep = wrapper;  // the rescan may replace the wrapper
   keep->lightSettingIs(*setting);
 }
@@ -41,8 +43,10 @@ void PolicyStateMachine::handleMultiPowerLed() {
   LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::handleMultiPowerLed()");
   PowerSummary summary;
   if (Environment::Power::Status const* supplies = powerStatusDir_.notifierPtr()) {
-    for (auto it = supplies->powerSupplyMap().begin(); it; ++it)
-      if (it->value()) summary.take(*it->value());
+    // The fold only reads: nothing changes the collection while it runs.
+    supplies->powerSupplyMap().forEach([&](auto const& entry) {
+      if (entry.value()) summary.take(*entry.value());
+    });
   }
   multiPowerSupplyStateIs(summary.value());
   LUMIVAR_TRACE(1, "multiPowerSupplyState is: " << multiPowerSupplyState_);
