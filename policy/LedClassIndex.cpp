@@ -56,7 +56,7 @@ void LedClassIndex::rebuild(Inventory const& inventory) {
   // Nothing here changes the inventory, so the walk needs no iterator that survives changes.
   inventory.ledsMap().forEach([&](auto const& led) {
     std::uint16_t const device = ledToDevice(led.fwkKey());
-    if (indexes(device)) classMap(device).insert(new Entry(led.fwkKey()));
+    if (indexes(device)) classMap(device).insert(new Entry(led.fwkKey(), led));
   });
   source_ = &inventory;
   version_ = inventory.ledsMap().version();
@@ -69,8 +69,13 @@ void LedClassIndex::follow(Inventory const& inventory, Qor::Name const& name) {
   std::uint16_t const device = ledToDevice(name);
   if (!indexes(device)) return;
   ClassMap& m = classMap(device);
-  if (inventory.ledsHas(name)) {
-    if (!m.find(name)) m.insert(new Entry(name));
+  if (InventoryEntry const* at = inventory.ledsMap().find(name)) {
+    // A replaced entry keeps its place in the class: the key, and so the order, is the same.
+    if (Entry* e = m.find(name)) {
+      e->at_ = at;
+    } else {
+      m.insert(new Entry(name, *at));
+    }
   } else {
     m.erase(name);
   }

@@ -22,6 +22,8 @@
 //   which the Active classes depend) makes `sync` rebuild, in place, at its next call. Its
 //   caller vouches that `name` is the LED the change was made to: only the inventory's own
 //   notification of that name can, so a visit of an LED for another reason must not call it.
+// - Each entry knows the LED's entry in the inventory, valid while the inventory's collection
+//   is at the version the index last agreed with, so that a rescan need not look it up.
 // - The index keeps the inventory it mirrors alive until it mirrors another one or is cleared.
 #pragma once
 
@@ -38,14 +40,21 @@ class LedClassIndex {
  public:
   using Inventory = Hardware::Led::LedSystemConfigDir;
 
-  // One LED of a class, by name.
+  using InventoryEntry = Inventory::LedsMap::EntryType;
+
+  // One LED of a class, by name, with its entry in the inventory.
   class Entry : public Qor::PtrInterface, public Qor::HashMapLink {
    public:
-    explicit Entry(Qor::Name name) : name_(std::move(name)) {}
+    Entry(Qor::Name name, InventoryEntry const& at) : name_(std::move(name)), at_(&at) {}
     Qor::Name const& fwkKey() const { return name_; }
+    // The inventory's entry of this LED: valid while the index agrees with the inventory
+    // (until anything changes the inventory's collection after a sync or a change followed).
+    InventoryEntry const& inventoryEntry() const { return *at_; }
 
    private:
+    friend class LedClassIndex;
     Qor::Name name_;
+    InventoryEntry const* at_;
   };
   using ClassMap = Qor::HashMap<Entry, Qor::Name>;
 

@@ -44,8 +44,10 @@ void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name, LedVisit const
   }
   LUMIVAR_TRACE(9, "handleLedHwConfig added led: " << name);
   // The per-class handlers write only existing entries; an existing one keeps its setting.
+  // One found here is handed to the handlers that take it: nothing runs in between.
   bool const held = known.inSet && known.setVersion == ledSet_->ledMap().version();
-  if (!held && !ledSet_->ledHas(name)) ledSet_->ledIs(name, offLight);
+  LedEntry const* entry = held ? nullptr : ledSet_->ledEntry(name);
+  if (!held && !entry) ledSet_->ledIs(name, offLight);
   std::uint16_t device = known.device;
   if (!known.classKnown || (device & (devActiveLocal | devActiveRemote)) != 0)
     device = ledToDevice(name);
@@ -60,28 +62,28 @@ void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name, LedVisit const
       handlePowerLed(name);
       break;
     case devStatus:
-      handleStatusLed(name);
+      handleStatusLed(name, entry);
       break;
     case devActiveLocal:
-      handleLocalSupeLed(name);
+      handleLocalSupeLed(name, entry);
       break;
     case devActiveRemote:
-      handleRemoteSupeLed(name);
+      handleRemoteSupeLed(name, entry);
       break;
     case devCard:
       handleCardLed(name);
       break;
     case devMultiFan:
-      handleMultiFanLed(name);
+      handleMultiFanLed(name, entry);
       break;
     case devMultiLineCard:
-      handleMultiLineCardLed(name);
+      handleMultiLineCardLed(name, entry);
       break;
     case devMultiFabricCard:
-      handleMultiFabricCardLed(name);
+      handleMultiFabricCardLed(name, entry);
       break;
     case devMultiPowerSupply:
-      handleMultiPowerSupplyLed(name);
+      handleMultiPowerSupplyLed(name, entry);
       break;
     default:
       LUMIVAR_TRACE(0, "LED " << name << " has unsupported type " << device);
@@ -116,11 +118,15 @@ void PolicyStateMachine::doRescanLeds(std::uint16_t devType) {
     // brought in line with the walked inventory, so the walk goes on as the inventory's own
     // would: at the first LED of the class after the one just visited.
     ledClassIndex_.sync(*inventory);
-    // An index in line with the inventory and the cell holds each LED under its class.
+    // An index in line with the inventory and the cell holds each LED under its class, with
+    // the LED's inventory entry.
     LedVisit known;
+    known.inventory = inventory;
     known.classKnown = true;
     known.device = devType;
     for (auto it = ledClassIndex_.leds(devType).begin(); it; ++it) {
+      known.slot = &it->inventoryEntry();
+      known.inventoryVersion = inventory->ledsMap().version();
       handleLedHwConfig(it->fwkKey(), known);
       ledClassIndex_.sync(*inventory);
     }

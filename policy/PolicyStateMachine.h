@@ -545,6 +545,17 @@ class PolicyStateMachine : public Qor::PtrInterface {
   // handleLedHwConfig(name) from a walk that has just found some of what it looks up.
   struct LedVisit;
   void handleLedHwConfig(Qor::Name const& name, LedVisit const& known);
+  // The LED's entry in ledSet, handed from handleLedHwConfig to the handlers that take it.
+  using LedEntry = Led::Set::LedMap::EntryType;
+  // The handlers of the same names, given the LED's entry in ledSet, found with nothing run
+  // since, or null for them to look it up.
+  void handleMultiPowerSupplyLed(Qor::Name const& led, LedEntry const* entry);
+  void handleMultiLineCardLed(Qor::Name const& led, LedEntry const* entry);
+  void handleMultiFabricCardLed(Qor::Name const& led, LedEntry const* entry);
+  void handleStatusLed(Qor::Name const& led, LedEntry const* entry);
+  void handleLocalSupeLed(Qor::Name const& led, LedEntry const* entry);
+  void handleRemoteSupeLed(Qor::Name const& led, LedEntry const* entry);
+  void handleMultiFanLed(Qor::Name const& led, LedEntry const* entry);
 
   // Calls `f` on every reactor: the ten inputs in attribute order, the collections, then the
   // three aggregate-LED reactors (line card, fabric card, power supply).

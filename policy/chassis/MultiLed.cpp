@@ -28,9 +28,12 @@ bool hearsFirst(R const& r, PolicyStateMachine const* owner) {
          r.policyStateMachine() == owner && watched->notifieeCount() == 1;
 }
 
-// Copies the wrapper's setting into an aggregate LED that has an entry.
-void show(Led::Set* set, Qor::Name const& led, Led::LightSettingWrapper const* wrapper) {
-  auto const* entry = set && wrapper ? set->ledEntry(led) : nullptr;
+// Copies the wrapper's setting into an aggregate LED that has an entry (`entry`, or looked up
+// when null).
+void show(Led::Set* set, Qor::Name const& led, Led::Set::LedMap::EntryType const* entry,
+          Led::LightSettingWrapper const* wrapper) {
+  if (!set || !wrapper) return;
+  if (!entry) entry = set->ledEntry(led);
   if (!entry) return;
   Led::LightSetting const setting = wrapper->lightSetting();
   set->ledIs(led, *entry, setting);
@@ -115,15 +118,24 @@ void PolicyStateMachine::multiFabricCardLedReactor() {
 }
 
 void PolicyStateMachine::handleMultiPowerSupplyLed(Qor::Name const& led) {
-  show(ledSet_.ptr(), led, multiPowerSupplyLed_.notifierPtr());
+  handleMultiPowerSupplyLed(led, nullptr);
+}
+void PolicyStateMachine::handleMultiPowerSupplyLed(Qor::Name const& led, LedEntry const* entry) {
+  show(ledSet_.ptr(), led, entry, multiPowerSupplyLed_.notifierPtr());
 }
 
 void PolicyStateMachine::handleMultiLineCardLed(Qor::Name const& led) {
-  show(ledSet_.ptr(), led, multiLineCardLed_.notifierPtr());
+  handleMultiLineCardLed(led, nullptr);
+}
+void PolicyStateMachine::handleMultiLineCardLed(Qor::Name const& led, LedEntry const* entry) {
+  show(ledSet_.ptr(), led, entry, multiLineCardLed_.notifierPtr());
 }
 
 void PolicyStateMachine::handleMultiFabricCardLed(Qor::Name const& led) {
-  show(ledSet_.ptr(), led, multiFabricCardLed_.notifierPtr());
+  handleMultiFabricCardLed(led, nullptr);
+}
+void PolicyStateMachine::handleMultiFabricCardLed(Qor::Name const& led, LedEntry const* entry) {
+  show(ledSet_.ptr(), led, entry, multiFabricCardLed_.notifierPtr());
 }
 
 }  // namespace Lumivar

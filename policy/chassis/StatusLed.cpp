@@ -29,10 +29,12 @@ void darken(Led::LightSettingWrapper* wrapper) {
   keep->lightSettingIs(offLight);
 }
 
-// Writes the class's current setting into an LED that has an entry; nothing before the first
-// computation chose one.
-void showCurrent(Led::Set* set, Qor::Name const& led, Led::LightSetting const* current) {
-  auto const* entry = set && current ? set->ledEntry(led) : nullptr;
+// Writes the class's current setting into an LED that has an entry (`entry`, or looked up when
+// null); nothing before the first computation chose one.
+void showCurrent(Led::Set* set, Qor::Name const& led, Led::Set::LedMap::EntryType const* entry,
+                 Led::LightSetting const* current) {
+  if (!set || !current) return;
+  if (!entry) entry = set->ledEntry(led);
   if (entry) set->ledIs(led, *entry, *current);
 }
 
@@ -92,22 +94,32 @@ void PolicyStateMachine::doCalculateStatus() {
   chassis::doCalculateStatus(*this, processCurrentSettings());
 }
 
-void PolicyStateMachine::handleStatusLed(Qor::Name const& led) {
-  showCurrent(ledSet_.ptr(), led, currentStatusSetting);
+void PolicyStateMachine::handleStatusLed(Qor::Name const& led) { handleStatusLed(led, nullptr); }
+void PolicyStateMachine::handleStatusLed(Qor::Name const& led, LedEntry const* entry) {
+  showCurrent(ledSet_.ptr(), led, entry, currentStatusSetting);
 }
 
 void PolicyStateMachine::handleLocalSupeLed(Qor::Name const& led) {
+  handleLocalSupeLed(led, nullptr);
+}
+void PolicyStateMachine::handleLocalSupeLed(Qor::Name const& led, LedEntry const* entry) {
   LUMIVAR_TRACE(9, "handleLocalSupeLed " << led);
-  showCurrent(ledSet_.ptr(), led, currentLocalSupeSetting);
+  showCurrent(ledSet_.ptr(), led, entry, currentLocalSupeSetting);
 }
 
 void PolicyStateMachine::handleRemoteSupeLed(Qor::Name const& led) {
+  handleRemoteSupeLed(led, nullptr);
+}
+void PolicyStateMachine::handleRemoteSupeLed(Qor::Name const& led, LedEntry const* entry) {
   LUMIVAR_TRACE(9, "handleRemoteSupeLed " << led);
-  showCurrent(ledSet_.ptr(), led, currentRemoteSupeSetting);
+  showCurrent(ledSet_.ptr(), led, entry, currentRemoteSupeSetting);
 }
 
 void PolicyStateMachine::handleMultiFanLed(Qor::Name const& led) {
-  showCurrent(ledSet_.ptr(), led, currentMultiFanSetting);
+  handleMultiFanLed(led, nullptr);
+}
+void PolicyStateMachine::handleMultiFanLed(Qor::Name const& led, LedEntry const* entry) {
+  showCurrent(ledSet_.ptr(), led, entry, currentMultiFanSetting);
 }
 
 }  // namespace Lumivar

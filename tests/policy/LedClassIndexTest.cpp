@@ -199,9 +199,20 @@ std::vector<std::string> visits(Qor::TraceCapture const& trace) {
   return out;
 }
 
+// The set's entries and what each shows.
+// Everything the handlers traced, the rescan's own trace left out (the full scan has none).
+std::vector<std::string> handlerTraces(Qor::TraceCapture const& trace) {
+  std::vector<std::string> out;
+  for (auto const& t : trace.texts(9))
+    if (!t.starts_with("doRescanLeds ")) out.push_back(t);
+  return out;
+}
+
 std::vector<std::string> entries(Chassis const& c) {
   std::vector<std::string> out;
-  for (auto it = c.system->ledMap().begin(); it; ++it) out.push_back(it->fwkKey().stringValue());
+  for (auto it = c.system->ledMap().begin(); it; ++it) {
+    out.push_back(it->fwkKey().stringValue() + "=" + Lumivar::Test::paletteName(it->value()));
+  }
   return out;
 }
 
@@ -216,7 +227,8 @@ void fullScan(Chassis& c, std::uint16_t devType) {
 
 // One rescan of every class, the state machine's against the full scan, each in a chassis of
 // its own built the same way and changed the same way before and during the walk: the same
-// visits in the same order, and the same entries afterwards.
+// visits in the same order with the same handler traces, and the same entries and settings
+// afterwards.
 TEST(LedClassIndex, RescanVisitsWhatTheFullScanVisitsInItsOrder) {
   struct Case {
     char const* name;
@@ -258,6 +270,17 @@ TEST(LedClassIndex, RescanVisitsWhatTheFullScanVisitsInItsOrder) {
          for (int i = 50; i <= 58; ++i) c.led("Status" + std::to_string(i));
          c.sm->hasNotificationActiveIs(true);
        }},
+      // What a trace's sinks run may change anything: the index vouches for an LED only when
+      // nothing did.
+      {"the cell identity changed at a visit", none, "Active2",
+       [](Chassis&) { Cell::cellIdIs(2); }},
+      {"the cell identity changed once an LED is found", none, "added led: Active2",
+       [](Chassis&) { Cell::cellIdIs(2); }},
+      {"LEDs removed once an LED is found", none, "added led: Status4",
+       [](Chassis& c) {
+         c.ledDel("Status4");
+         c.ledDel("Status5");
+       }},
       {"the inventory replaced under the walk", none, "Status4",
        [](Chassis& c) {
          Qor::Ptr<Inventory> other = new Inventory("other");
@@ -273,6 +296,7 @@ TEST(LedClassIndex, RescanVisitsWhatTheFullScanVisitsInItsOrder) {
       std::vector<std::string> seen[2];
       std::vector<std::string> after[2];
       for (int run = 0; run < 2; ++run) {
+        Cell::cellIdIs(1);
         Chassis c;
         for (auto const& led : mixedLeds()) c.led(led);
         c.start();
@@ -289,10 +313,11 @@ TEST(LedClassIndex, RescanVisitsWhatTheFullScanVisitsInItsOrder) {
         } else {
           fullScan(c, devType);
         }
-        if (devType == Lumivar::devStatus && !k.at.empty()) {
+        std::string const atLed = k.at.substr(k.at.find_last_of(' ') + 1);
+        if (!k.at.empty() && Lumivar::ledToDevice(Qor::Name(atLed)) == devType) {
           EXPECT_TRUE(done);
         }
-        seen[run] = visits(trace);
+        seen[run] = handlerTraces(trace);
         after[run] = entries(c);
       }
       EXPECT_EQ(seen[0], seen[1]);
