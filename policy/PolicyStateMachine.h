@@ -556,6 +556,9 @@ class PolicyStateMachine : public Qor::PtrInterface {
   void handleLocalSupeLed(Qor::Name const& led, LedEntry const* entry);
   void handleRemoteSupeLed(Qor::Name const& led, LedEntry const* entry);
   void handleMultiFanLed(Qor::Name const& led, LedEntry const* entry);
+  // handleFanTrayLed with the tray named `led`, found by the caller with nothing run since
+  // that could change the trays, or null to look it up.
+  void handleFanTrayLed(Qor::Name const& led, FanTray* known);
 
   // Calls `f` on every reactor: the ten inputs in attribute order, the collections, then the
   // three aggregate-LED reactors (line card, fabric card, power supply).

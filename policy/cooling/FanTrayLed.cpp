@@ -22,18 +22,20 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name) {
   Qor::Ptr<FanStatus const> fan;
   if (auto const* cooling = fanStatusDir_.notifierPtr()) fan = cooling->fan(name);
   Qor::Name tray;
+  Qor::Ptr<FanTray> found;
   if (fan) {
     // Hashed once in the fan's own attribute, so that the copy of every later event carries
     // the hash to the tray and LED look-ups.
     fan->fanTrayName().hash();
     tray = fan->fanTrayName();
     fanToFanTrayIs(name, tray);
-    if (fanTrayDir_) fanTrayDir_->fanTrayIs(tray)->fanStatusIs(fan);
+    if (fanTrayDir_) (found = fanTrayDir_->fanTrayIs(tray))->fanStatusIs(fan);
   } else {
     if (Qor::String8 const* remembered = fanToFanTray(name)) tray = *remembered;
-    if (fanTrayDir_) fanTrayDir_->fanTrayIs(tray)->fanStatusDel(name);
+    if (fanTrayDir_) (found = fanTrayDir_->fanTrayIs(tray))->fanStatusDel(name);
   }
-  handleFanTrayLed(tray);
+  // Nothing here notifies: the LED's look-up of its tray would find the one just used.
+  handleFanTrayLed(tray, found.ptr());
 }
 
 // Before initialisation there are no trays to keep: the first full grouping is part of
@@ -58,7 +60,12 @@ void PolicyStateMachine::handleFanStatus() {
   }
 }
 
-void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) {
+void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) { handleFanTrayLed(led, nullptr); }
+
+// `known`, when given, is the tray named `led` in fanTrayDir, as the caller last found it.
+void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led, FanTray* known) {
+  // The trays as they are before the trace, whose sinks may change them.
+  std::uint64_t const trays = fanTrayDir_ ? fanTrayDir_->fanTrayMap().version() : 0;
   LUMIVAR_TRACE(9, "handleFanTrayLed " << led);
   auto const* entry = ledSet_ ? ledSet_->ledEntry(led) : nullptr;
   if (!entry) return;
@@ -67,7 +74,12 @@ void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) {
   std::array<HwStatus, 16> few;
   std::vector<HwStatus> many;
   std::span<HwStatus const> fans;
-  if (Qor::Ptr<FanTray> tray = fanTrayDir_ ? fanTrayDir_->fanTray(led) : nullptr) {
+  // Still the directory's: it has changed no tray since (the state machine's directory is
+  // fixed at its construction).
+  if (known && fanTrayDir_->fanTrayMap().version() != trays) known = nullptr;
+  // The directory holds the tray: nothing below changes it before the statuses are read.
+  FanTray const* tray = known ? known : fanTrayDir_ ? fanTrayDir_->fanTray(led).ptr() : nullptr;
+  if (tray) {
     auto const& map = tray->fanStatusMap();
     HwStatus* out = few.data();
     if (map.size() > few.size()) {

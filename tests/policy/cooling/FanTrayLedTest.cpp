@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,32 @@ TEST(FanTrayLed, LedWithoutAnEntryIsLeftAlone) {
   c.sm->handleFanTrayLed("FanTray1");
   EXPECT_EQ(fanTraces(trace), Names{"handleFanTrayLed FanTray1"});
   EXPECT_EQ(trayEntry(c, "FanTray1"), "absent");
+}
+
+// What a trace's sinks run may change the trays: the LED shows the tray the directory holds
+// when the LED is computed, not the one the fan was just entered into.
+TEST(FanTrayLed, ShowsTheTrayTheDirectoryHoldsAfterItsTrace) {
+  struct Case {
+    char const* name;
+    std::function<void(Chassis&)> change;
+  };
+  Case const cases[] = {
+      {"the tray replaced by an empty one",
+       [](Chassis& c) { c.fanTrayDir->newFanTray("FanTray1"); }},
+      {"the tray removed", [](Chassis& c) { c.fanTrayDir->fanTrayDel("FanTray1"); }},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    Chassis c;
+    c.led("FanTray1");
+    auto fan = c.fan("Fan1", "FanTray1", hwStatusOk);
+    c.start();
+    ASSERT_EQ(trayEntry(c, "FanTray1"), "fanOkLight");
+    TraceProbe probe("handleFanTrayLed FanTray1", [&] { k.change(c); });
+    fan->hwStatusIs(hwStatusFailed);
+    EXPECT_EQ(probe.hits(), 1);
+    EXPECT_EQ(trayEntry(c, "FanTray1"), "offLight");
+  }
 }
 
 // Generic attribute access may call the handler at any time: it does not wait for
