@@ -17,8 +17,9 @@ void displayLed(PolicyStateMachine const& sm, Qor::String8 const& led) {
   auto const* slot = inventory->ledsMap().find(led);
   if (!slot || !slot->value()) return;
   auto const* configReactor = sm.reactorOfLedConfig();
-  // Held across the write: the write notifies the LED's drivers, who may change the inventory.
-  Qor::Ptr<Hardware::Led::LedConfig> hw = slot->value();
+  // Not held: the inventory holds it up to the write, and the write's notification, where the
+  // LED's drivers may change the inventory, holds its notifier itself; nothing reads it after.
+  Hardware::Led::LedConfig* hw = slot->value().ptr();
   Led::Config const* config = configReactor ? configReactor->notifierPtr() : nullptr;
   Led::LightSetting const* winner = config ? winningSetting(*config, led) : nullptr;
   hw->lightSettingIs(winner ? *winner : offLight);

@@ -275,7 +275,11 @@ class PolicyStateMachine : public Qor::PtrInterface {
       : public IntfReactor<QorPortConfig, Interface::EthPhyIntfConfig::NotifieeConst, kNoHooks> {
    public:
     using IntfReactor::IntfReactor;
-    void reaction() { handlePortEnabled(); }
+    // Holds its object for the handler, which does not.
+    void reaction() {
+      Qor::Ptr<Watched> const keep = watched();
+      handlePortEnabled();
+    }
     void onEnabledStateLocal() override { deliver(&QorPortConfig::handlePortEnabled); }
     void handlePortEnabled();
   };
@@ -284,7 +288,11 @@ class PolicyStateMachine : public Qor::PtrInterface {
       : public IntfReactor<QorPortStatus, Interface::EthPhyIntfStatus::NotifieeConst, kNoHooks> {
    public:
     using IntfReactor::IntfReactor;
-    void reaction() { handleLinkStatus(); }
+    // Holds its object for the handler, which does not.
+    void reaction() {
+      Qor::Ptr<Watched> const keep = watched();
+      handleLinkStatus();
+    }
     void onLinkStatus() override { deliver(&QorPortStatus::handleLinkStatus); }
     void handleLinkStatus();
   };

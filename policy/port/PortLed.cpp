@@ -53,8 +53,9 @@ void PolicyStateMachine::handlePortLed(Qor::Name const& led) { port::handlePortL
 void PolicyStateMachine::QorPortStatus::handleLinkStatus() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
-  // Held while the LED is written: the write notifies, and a notifiee may replace the object.
-  Qor::Ptr<Watched> status = watched();
+  // Alive while its LED is written, though a notifiee may replace it: a notification's notifier
+  // holds itself while it notifies, and reaction() holds what it reacts to.
+  Watched const* status = watched();
   if (!status) return;
   LUMIVAR_TRACE(9, "handleLinkStatus " << status->intfId());
   port::handlePortLed(*sm, status->intfId().stringValue());
@@ -63,7 +64,7 @@ void PolicyStateMachine::QorPortStatus::handleLinkStatus() {
 void PolicyStateMachine::QorPortConfig::handlePortEnabled() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
-  Qor::Ptr<Watched> config = watched();
+  Watched const* config = watched();  // alive while its LED is written, as in handleLinkStatus
   if (!config) return;
   LUMIVAR_TRACE(9, "handlePortEnabled " << config->intfId() << " " << config->enabled());
   port::handlePortLed(*sm, config->intfId().stringValue());
