@@ -252,7 +252,11 @@ class PolicyStateMachine : public Qor::PtrInterface {
       : public NamedReactor<QorPhyStatus, Hardware::Phy::PhyStatus::NotifieeConst, kNoHooks> {
    public:
     using NamedReactor::NamedReactor;
-    void reaction() { handleDiagsMode(); }
+    // Holds its object for the handler, which does not.
+    void reaction() {
+      Qor::Ptr<Watched> const keep = watched();
+      handleDiagsMode();
+    }
     void onDiagsMode() override { deliver(&QorPhyStatus::handleDiagsMode); }
     void handleDiagsMode();
   };
@@ -492,6 +496,9 @@ class PolicyStateMachine : public Qor::PtrInterface {
   bool initialised() const { return initialised_; }
   void initialisedIs(bool value);
 
+  // False while no diagnostics mode but none is recorded: diagsMode(key) is then none or null.
+  bool diagsModeMayBeSet() const { return diagsMode_.mayHoldAMode(); }
+
   // --- Switching --------------------------------------------------------------------------------
 
   bool hasNotificationActive() const { return hasNotificationActive_; }
@@ -597,7 +604,39 @@ class PolicyStateMachine : public Qor::PtrInterface {
   static void forgetCardCounts(PolicyStateMachine* sm) {
     if (sm) sm->cardSummary_.invalidate();
   }
-  ValueCollection<QorDiagsMode, Qor::String8, Hardware::Phy::DiagsMode> diagsMode_;
+  // The diagnostics modes, and whether a mode other than none went in since the collection was
+  // last empty: until one does, a port's evaluation has no mode to look up.
+  class DiagsModes : public ValueCollection<QorDiagsMode, Qor::String8, Hardware::Phy::DiagsMode> {
+    using Base = ValueCollection<QorDiagsMode, Qor::String8, Hardware::Phy::DiagsMode>;
+
+   public:
+    bool mayHoldAMode() const { return mayHoldAMode_; }
+    void create(Qor::String8 const& key, Hardware::Phy::DiagsMode mode) {
+      note(mode);
+      Base::create(key, mode);
+    }
+    template <class Create>
+    void is(Qor::String8 const& key, Hardware::Phy::DiagsMode mode, Create&& create) {
+      note(mode);
+      Base::is(key, mode, create);
+    }
+    Hardware::Phy::DiagsMode del(Qor::String8 const& key) {
+      Hardware::Phy::DiagsMode const mode = Base::del(key);
+      if (map().empty()) mayHoldAMode_ = false;
+      return mode;
+    }
+    void delAll() {
+      Base::delAll();
+      mayHoldAMode_ = false;
+    }
+
+   private:
+    void note(Hardware::Phy::DiagsMode mode) {
+      if (mode != Hardware::Phy::diagsModeNone) mayHoldAMode_ = true;
+    }
+    bool mayHoldAMode_ = false;
+  };
+  DiagsModes diagsMode_;
 
   bool hasNotificationActive_ = false;
   bool zombie_ = false;

@@ -16,33 +16,38 @@ auto const* valueOf(Entry const* entry) {
   return entry ? entry->value().ptr() : nullptr;
 }
 
-// The object `map` holds under `led`. When the caller has one in hand (`held`, whose identifier
-// is `led`), an entry filed under that object's own identifier and holding it is recognised by
-// address, without comparing names; any other case is the plain look-up.
-template <class Map, class Object>
-Object const* heldOrFound(Map const& map, Qor::String8 const& led, Object const* held) {
+// The object `map` holds under `led`. When the caller has an interface in hand (`held`, whose
+// identifier is `led`), the entry that takes its key from that very object (the key's address is
+// the object's identifier) is recognised without comparing names; otherwise, and for an entry
+// with a key of its own, the plain look-up.
+template <class Map>
+auto const* heldOrFound(Map const& map, Qor::String8 const& led, Interface::Intf const* held) {
   if (held) {
     assert(held->intfId() == led && "heldOrFound: the object in hand is not the LED's interface");
-    bool holds = false;
+    decltype(valueOf(map.find(led))) holder = nullptr;
     map.forEachWithHash(led.reversedHash(), [&](auto const& entry) {
-      holds |= entry.value().ptr() == held && &entry.fwkKey() == &held->intfId();
+      if (&entry.fwkKey() == &held->intfId()) holder = entry.value().ptr();
     });
-    if (holds) return held;
+    if (holder) return holder;
   }
   return valueOf(map.find(led));
 }
 
-// What the handler that runs the evaluation holds already: the interface object it heard, whose
-// identifier is the LED's name. The evaluation still reads the directory's object, which is
-// this one only when the directory files it under its own identifier.
+// What the handler that runs the evaluation knows already, read before it calls: the interface
+// object it heard, whose identifier is the LED's name (the evaluation still reads the
+// directory's object, which is this one only when the directory files it under its own
+// identifier), and the diagnostics mode it has just recorded for the LED. Only a trace statement
+// runs in between, which changes nothing.
 struct Held {
-  Interface::EthPhyIntfConfig const* config = nullptr;
-  Interface::EthPhyIntfStatus const* status = nullptr;
+  Interface::Intf const* config = nullptr;
+  Interface::Intf const* status = nullptr;
+  Hardware::Phy::DiagsMode const* diagsMode = nullptr;
 };
 
 // The port LED evaluation. The interface collections are searched by the LED's name, which is
 // the interface's, so neither an event nor a rescan builds an identifier for it.
-void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led, Held const& held = {}) {
+[[gnu::always_inline]] inline void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led,
+                                                 Held const& held = {}) {
   LUMIVAR_TRACE(9, "handlePortLed " << led);
   Led::Set* set = sm.ledSet().ptr();
   // Found once: the write goes through the entry (nothing runs between the two).
@@ -50,7 +55,11 @@ void handlePortLed(PolicyStateMachine& sm, Qor::String8 const& led, Held const& 
   if (!entry) return;
 
   PortView view;
-  if (auto const* mode = sm.diagsMode(led)) view.diagsMode = *mode;
+  if (held.diagsMode) {
+    view.diagsMode = *held.diagsMode;
+  } else if (sm.diagsModeMayBeSet()) {
+    if (auto const* mode = sm.diagsMode(led)) view.diagsMode = *mode;
+  }
   if (view.diagsMode == Hardware::Phy::diagsModeNone) {
     // A missing directory counts as a missing interface: the port shows offLight.
     auto const* configs = sm.reactorOfPortConfigDir();
@@ -103,14 +112,18 @@ void PolicyStateMachine::QorPortConfig::handlePortEnabled() {
 void PolicyStateMachine::QorPhyStatus::handleDiagsMode() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
-  Qor::Ptr<Watched> phy = watched();
+  Watched const* phy = watched();  // alive while its LED is written, as in handleLinkStatus
   if (!phy) return;
   LUMIVAR_TRACE(9, "handleDiagsMode " << phy->name() << " " << phy->diagsMode());
+  // Held while the LED is written: the name is its identifier's, and a notifiee may point the PHY
+  // at another interface.
   Qor::Ptr<Interface::Intf const> intf = phy->intf();
   if (!intf) return;
   Qor::String8 const& key = intf->intfId().stringValue();
-  sm->diagsModeIs(key, phy->diagsMode());
-  port::handlePortLed(*sm, key);
+  Hardware::Phy::DiagsMode const mode = phy->diagsMode();
+  sm->diagsModeIs(key, mode);
+  // A PHY most often refers to its interface's config.
+  port::handlePortLed(*sm, key, {.config = intf.ptr(), .diagsMode = &mode});
 }
 
 }  // namespace Lumivar

@@ -306,6 +306,51 @@ TEST(PortDiagnostics, APhyLeavingTheDirectoryKeepsItsEntry) {
   EXPECT_EQ(c.hw("Ethernet1"), "portDiagsLight");
 }
 
+// The evaluation skips the mode collection while no mode but none went into it since it was last
+// empty; a mode written there by any of its mutators is seen.
+TEST(PortDiagnostics, AModeWrittenThroughAnyMutatorOfTheCollectionShows) {
+  struct Case {
+    char const* name;
+    std::function<void(PolicyStateMachine&)> write;
+    char const* shows;
+  };
+  Case const cases[] = {
+      {"set", [](PolicyStateMachine& sm) { sm.diagsModeIs("Ethernet1", diagsModeLoopback); },
+       "portDiagsLight"},
+      {"created", [](PolicyStateMachine& sm) { sm.newDiagsMode("Ethernet1", diagsModePrbs); },
+       "portDiagsLight"},
+      {"set again after the collection emptied",
+       [](PolicyStateMachine& sm) {
+         sm.newDiagsMode("Ethernet2", diagsModeLoopback);
+         sm.diagsModeDel("Ethernet2");
+         sm.diagsModeIs("Ethernet1", diagsModeLoopback);
+       },
+       "portDiagsLight"},
+      {"set, then every mode deleted",
+       [](PolicyStateMachine& sm) {
+         sm.diagsModeIs("Ethernet1", diagsModeLoopback);
+         sm.diagsModeDelAll();
+       },
+       "portLinkUpLight"},
+      {"set, then back to none",
+       [](PolicyStateMachine& sm) {
+         sm.diagsModeIs("Ethernet1", diagsModeLoopback);
+         sm.diagsModeIs("Ethernet1", diagsModeNone);
+       },
+       "portLinkUpLight"},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortChassis c;
+    c.led("Ethernet1");
+    c.port("Ethernet1", true, linkUp);
+    auto& sm = c.run();
+    k.write(sm);
+    sm.handlePortLed("Ethernet1");
+    EXPECT_EQ(c.entry("Ethernet1"), k.shows);
+  }
+}
+
 TEST(PortDiagnostics, APhyWithoutInterfaceRecordsNothingAndWritesNoLed) {
   PortChassis c;
   c.led("Ethernet1");
@@ -583,6 +628,69 @@ TEST(PortLed, AnLedWithoutSystemEntryReceivesNothing) {
   EXPECT_EQ(c.hw("Ethernet9"), "absent");
   EXPECT_EQ(c.system->ledCount(), entries);
   EXPECT_EQ(c.hw("Ethernet1"), "portLinkUpLight");
+}
+
+// A reactor may watch an object that its directory does not hold (given to the state machine
+// directly, or heard by a PHY that refers to another object of the same interface): the
+// evaluation reads the directories' objects all the same, never the one it heard.
+TEST(PortLed, TheEvaluationReadsTheDirectoriesObjectsNotTheOneItHeard) {
+  struct Case {
+    char const* name;
+    // Hears a change of an object of Ethernet1 that the directories do not hold.
+    std::function<void(PortChassis&, PolicyStateMachine&)> hear;
+  };
+  // The directories' Ethernet1 is enabled and down; these objects say up, and shut down.
+  auto const upStatus = [] {
+    Qor::Ptr<Interface::EthPhyIntfStatus> s = new Interface::EthPhyIntfStatus(intf("Ethernet1"));
+    s->linkStatusIs(linkUp);
+    return s;
+  };
+  auto const shutConfig = [] {
+    Qor::Ptr<Interface::EthPhyIntfConfig> c = new Interface::EthPhyIntfConfig(intf("Ethernet1"));
+    c->enabledStateLocalIs(Interface::shutdown);
+    return c;
+  };
+  Case const cases[] = {
+      {"a status given directly",
+       [&](PortChassis&, PolicyStateMachine& sm) {
+         auto s = upStatus();
+         sm.portStatusIs(s);
+         s->linkStatusIs(linkDown);
+         s->linkStatusIs(linkUp);
+       }},
+      {"a config given directly",
+       [&](PortChassis&, PolicyStateMachine& sm) {
+         auto c = shutConfig();
+         sm.portConfigIs(c);
+         c->enabledStateLocalIs(Interface::enabled);
+         c->enabledStateLocalIs(Interface::shutdown);
+       }},
+      {"a PHY on another config of the interface",
+       [&](PortChassis& c, PolicyStateMachine&) {
+         auto phy = c.phy("PhyA", "Ethernet1", diagsModeLoopback);
+         phy->intfIs(shutConfig());
+         phy->diagsModeIs(diagsModeNone);
+       }},
+      {"a PHY on the interface's status",
+       [&](PortChassis& c, PolicyStateMachine&) {
+         auto phy = c.phy("PhyA", "Ethernet1", diagsModeLoopback);
+         phy->intfIs(c.portStatusDir->intfStatus(intf("Ethernet1")));
+         phy->diagsModeIs(diagsModeNone);
+       }},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortChassis c;
+    c.led("Ethernet1");
+    c.port("Ethernet1", true, linkDown);
+    auto& sm = c.run();
+    c.mark("Ethernet1");
+    Qor::TraceCapture trace;
+    k.hear(c, sm);
+    ASSERT_FALSE(portTexts(trace).empty());
+    EXPECT_EQ(portTexts(trace).back(), "handlePortLed Ethernet1");
+    EXPECT_EQ(c.entry("Ethernet1"), "portLinkDownLight");
+  }
 }
 
 // The state machine relies on its directory inputs; without one the port shows what it shows
