@@ -25,7 +25,8 @@
 //                                            nameDel(key) -> bool, nameDelAll(), nameMap();
 //                                            handlers as for R; nameEntry(key) and
 //                                            nameIs(key, entry, v) write through an entry
-//                                            found once
+//                                            found once; nameIsNew(key, v) inserts for a key
+//                                            found without an entry
 //
 // Notification happens only on a real change: a value that differs, a reference to another
 // object, an entry inserted, deleted or changed; nameDelAll() notifies onCapqorImmediate() once.
@@ -104,6 +105,12 @@
   /* The entry under `key`, or null: a write through it (nameIs(key, entry, v)) looks      \
      nothing up again. */                                                                  \
   Cap##Map::EntryType const* name##Entry(K const& key) const { return name##_.find(key); } \
+  /* Inserts for a `key` just found without an entry, looking nothing up first. */         \
+  void name##IsNew(K const& key, T const& v) {                                             \
+    assert(!name##_.find(key) && "nameIsNew: the key has an entry");                       \
+    name##_.insert(new ::Qor::Slot<K, T>(key, v));                                         \
+    this->qorNotify(&NotifieeConst::on##Cap, key);                                         \
+  }                                                                                        \
   /* `at` must be the entry under `key` (from nameEntry), still in the collection. */      \
   void name##Is(K const& key, Cap##Map::EntryType const& at, T const& v) {                 \
     assert(name##_.find(key) == &at && "nameIs: not the entry of this key");               \

@@ -217,6 +217,29 @@ TEST(ModelNotification, EveryAttributeNotifiesOncePerRealChange) {
   }
 }
 
+// A value entry inserted without a look-up (for a key the caller found without one) is an
+// insertion like any other: one notification with its key, its value, and the collection's own
+// order.
+TEST(ModelNotification, ValueEntryInsertedAsNewNotifiesAsAnInsertion) {
+  auto set = named<Led::Set>("system");
+  auto byIs = named<Led::Set>("other");
+  auto c = NotifyCheck::listen<LedSetCounter>(set);
+  std::vector<std::string> const keys = {"Status1", "Ethernet1", "Fan1", "Linecard3"};
+  for (auto const& k : keys) {
+    set->ledIsNew(k, lit());
+    byIs->ledIs(k, lit());
+  }
+  NotifyCheck::Calls expected;
+  for (auto const& k : keys) expected.push_back(NotifyCheck::call("Led", k));
+  EXPECT_EQ(c->calls, expected);
+  std::vector<std::string> order, orderByIs;
+  for (auto it = set->ledMap().begin(); it; ++it) order.push_back(it->fwkKey().stringValue());
+  for (auto it = byIs->ledMap().begin(); it; ++it) orderByIs.push_back(it->fwkKey().stringValue());
+  EXPECT_EQ(order, orderByIs);
+  ASSERT_NE(set->led("Fan1"), nullptr);
+  EXPECT_TRUE(*set->led("Fan1") == lit());
+}
+
 // A reference attribute compares objects, not what they hold: another object standing for the
 // same interface is a change.
 TEST(ModelNotification, ReferenceToAnotherObjectIsAChange) {
