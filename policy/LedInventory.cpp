@@ -47,7 +47,7 @@ void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name, LedVisit const
   // One found here is handed to the handlers that take it: nothing runs in between.
   bool const held = known.inSet && known.setVersion == ledSet_->ledMap().version();
   LedEntry const* entry = held ? nullptr : ledSet_->ledEntry(name);
-  if (!held && !entry) ledSet_->ledIs(name, offLight);
+  if (!held && !entry) ledSet_->ledIsNew(name, offLight);
   std::uint16_t device = known.device;
   if (!known.classKnown || (device & (devActiveLocal | devActiveRemote)) != 0)
     device = ledToDevice(name);
