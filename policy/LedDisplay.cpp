@@ -9,7 +9,9 @@ namespace {
 
 // doDisplayLed for a name in either form: a set's notification brings a String8, which is
 // looked up as it is rather than copied into a Name.
-void displayLed(PolicyStateMachine const& sm, Qor::String8 const& led) {
+// Inlined into its two callers: the set's notification is the hot one.
+[[gnu::always_inline]] inline void displayLed(PolicyStateMachine const& sm,
+                                              Qor::String8 const& led) {
   auto const* inventoryReactor = sm.reactorOfLedHwConfigs();
   Hardware::Led::LedSystemConfigDir const* inventory =
       inventoryReactor ? inventoryReactor->notifierPtr() : nullptr;

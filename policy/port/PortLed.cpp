@@ -21,7 +21,8 @@ auto const* valueOf(Entry const* entry) {
 // the object's identifier) is recognised without comparing names; otherwise, and for an entry
 // with a key of its own, the plain look-up.
 template <class Map>
-auto const* heldOrFound(Map const& map, Qor::String8 const& led, Interface::Intf const* held) {
+[[gnu::always_inline]] inline auto const* heldOrFound(Map const& map, Qor::String8 const& led,
+                                                      Interface::Intf const* held) {
   if (held) {
     assert(held->intfId() == led && "heldOrFound: the object in hand is not the LED's interface");
     decltype(valueOf(map.find(led))) holder = nullptr;
