@@ -18,6 +18,7 @@
 
 #include "platform/model/Enums.h"
 #include "platform/model/LightSetting.h"
+#include "policy/Palette.h"
 
 namespace Lumivar {
 
@@ -49,8 +50,25 @@ struct PortDecision {
 };
 
 // The decision with the rule that gave it: what the agent's port LED handler writes, and what
-// a host tells an operator who asks why.
-PortDecision portDecision(PortView const& port);
+// a host tells an operator who asks why. Inline, for the handler runs it on every port event.
+inline PortDecision portDecision(PortView const& port) {
+  if (port.diagsMode != Hardware::Phy::diagsModeNone)
+    return {&portDiagsLight, PortRule::diagnostics};
+  if (!port.hasConfig || !port.hasStatus) return {&offLight, PortRule::noInterface};
+  if (!port.enabled) return {&portDisabledLight, PortRule::disabled};
+  switch (port.linkStatus) {
+    case Interface::linkDown:
+      return port.linkDownDark ? PortDecision{&portOffLight, PortRule::linkDownDark}
+                               : PortDecision{&portLinkDownLight, PortRule::linkDown};
+    case Interface::linkUp:
+      return {&portLinkUpLight, PortRule::linkUp};
+    case Interface::linkUnknown:
+      return {&portOffLight, PortRule::linkUnknown};
+    default:
+      // a link status the decision does not know leaves the LED alone
+      return {nullptr, PortRule::unlisted};
+  }
+}
 
 // The entry the port LED shows, or null for "leave the LED as it is".
 inline Led::LightSetting const* portLight(PortView const& port) {
