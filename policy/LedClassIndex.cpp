@@ -23,14 +23,6 @@ LedClassIndex::ClassMap const& LedClassIndex::leds(std::uint16_t devClass) const
   return classes_[static_cast<std::size_t>(std::countr_zero(devClass))];
 }
 
-void LedClassIndex::sync(Inventory const& inventory) {
-  if (!stale_ && source_.ptr() == &inventory && version_ == inventory.ledsMap().version() &&
-      cellId_ == Cell::cellId()) {
-    return;
-  }
-  rebuild(inventory);
-}
-
 void LedClassIndex::ledChanged(Inventory const& inventory, Qor::Name const& name) {
   if (stale_ || source_.ptr() != &inventory) return;
   std::uint64_t const version = inventory.ledsMap().version();

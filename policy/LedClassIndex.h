@@ -30,6 +30,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/host/Cell.h"
 #include "platform/model/LedHardware.h"
 #include "platform/qor/Entity.h"
 #include "platform/qor/HashMap.h"
@@ -61,8 +62,14 @@ class LedClassIndex {
   // Whether `devClass` (one class bit) has a map of its own here.
   static bool indexes(std::uint16_t devClass);
 
-  // Rebuilds the index from `inventory` unless it already agrees with it.
-  void sync(Inventory const& inventory);
+  // Rebuilds the index from `inventory` unless it already agrees with it. Inline: a rescan
+  // asks after every visit, and almost always nothing has changed.
+  void sync(Inventory const& inventory) {
+    if (stale_ || source_.ptr() != &inventory || version_ != inventory.ledsMap().version() ||
+        cellId_ != Cell::cellId()) {
+      rebuild(inventory);
+    }
+  }
   // Follows the change of `name` in `inventory`, or leaves the rebuild to `sync`.
   void ledChanged(Inventory const& inventory, Qor::Name const& name);
   // Forgets everything, the mirrored inventory included.
