@@ -7,20 +7,13 @@
 
 namespace Lumivar {
 
-bool LedClassIndex::indexes(std::uint16_t devClass) {
-  // One bit set, tested without a population count (a library call on a baseline target).
-  return devClass != 0 && (devClass & (devClass - 1)) == 0 && devClass != devEthernet &&
-         devClass <= (1u << (kClasses - 1));
-}
-
 LedClassIndex::ClassMap& LedClassIndex::classMap(std::uint16_t devClass) {
   return classes_[static_cast<std::size_t>(std::countr_zero(devClass))];
 }
 
-LedClassIndex::ClassMap const& LedClassIndex::leds(std::uint16_t devClass) const {
-  static ClassMap const none;
-  if (!indexes(devClass)) return none;
-  return classes_[static_cast<std::size_t>(std::countr_zero(devClass))];
+LedClassIndex::ClassMap const& LedClassIndex::none() {
+  static ClassMap const empty;
+  return empty;
 }
 
 void LedClassIndex::ledChanged(Inventory const& inventory, Qor::Name const& name) {

@@ -28,12 +28,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "platform/host/Cell.h"
 #include "platform/model/LedHardware.h"
 #include "platform/qor/Entity.h"
 #include "platform/qor/HashMap.h"
+#include "policy/LumivarUtils.h"
 
 namespace Lumivar {
 
@@ -59,8 +61,12 @@ class LedClassIndex {
   };
   using ClassMap = Qor::HashMap<Entry, Qor::Name>;
 
-  // Whether `devClass` (one class bit) has a map of its own here.
-  static bool indexes(std::uint16_t devClass);
+  // Whether `devClass` (one class bit) has a map of its own here. One bit set, tested without
+  // a population count (a library call on a baseline target).
+  static bool indexes(std::uint16_t devClass) {
+    return devClass != 0 && (devClass & (devClass - 1)) == 0 && devClass != devEthernet &&
+           devClass <= (1u << (kClasses - 1));
+  }
 
   // Rebuilds the index from `inventory` unless it already agrees with it. Inline: a rescan
   // asks after every visit, and almost always nothing has changed.
@@ -77,10 +83,14 @@ class LedClassIndex {
 
   // The LEDs of an indexed class, as of the last sync or change followed; empty for a class
   // that is not indexed.
-  ClassMap const& leds(std::uint16_t devClass) const;
+  ClassMap const& leds(std::uint16_t devClass) const {
+    return indexes(devClass) ? classes_[static_cast<std::size_t>(std::countr_zero(devClass))]
+                             : none();
+  }
 
  private:
   static constexpr std::size_t kClasses = 11;  // devEthernet (1) to devActiveRemote (1024)
+  static ClassMap const& none();
   void rebuild(Inventory const& inventory);
   void follow(Inventory const& inventory, Qor::Name const& name);
   ClassMap& classMap(std::uint16_t devClass);
