@@ -35,6 +35,7 @@
 #include "policy/PolicyStateMachineInputs.h"
 #include "policy/Reactor.h"
 #include "policy/chassis/CardSummary.h"
+#include "policy/chassis/EntryList.h"
 #include "policy/cooling/FanTray.h"
 
 // A generated name must name one function: a handler of the same name would otherwise overload
@@ -156,9 +157,10 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void onFanqorImmediate() override;
   };
 
+  // Another power status (or none) makes the power summary list the supplies again.
   class QorPowerStatusDir
       : public Reactor<QorPowerStatusDir, Environment::Power::Status::NotifieeConst,
-                       kResynchronise> {
+                       kResynchronise | kHearingChanged> {
    public:
     using Reactor::Reactor;
     void reaction() {}
@@ -169,6 +171,9 @@ class PolicyStateMachine : public Qor::PtrInterface {
     }
     void onPowerSupplyqorImmediate() override {
       deliver([&] { mirror(); });
+    }
+    static void hearingChanged(PolicyStateMachine* owner) {
+      if (owner) owner->supplies_.invalidate();
     }
   };
 
@@ -599,6 +604,8 @@ class PolicyStateMachine : public Qor::PtrInterface {
   bool initialised_ = false;
   // The card summaries counted card by card, used when exact (chassis/MultiLed.cpp).
   CardSummary cardSummary_;
+  // The power status's supplies as the power summary last listed them (chassis/MultiLed.cpp).
+  EntryList<Environment::Power::Status::PowerSupplyMap> supplies_;
   // The card reactors' and the card collection reactor's hearingChanged: whatever changes what
   // they hear makes the next recomputation walk the cards and count them again.
   static void forgetCardCounts(PolicyStateMachine* sm) {

@@ -46,10 +46,12 @@ void PolicyStateMachine::handleMultiPowerLed() {
   LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::handleMultiPowerLed()");
   PowerSummary summary;
   if (Environment::Power::Status const* supplies = powerStatusDir_.notifierPtr()) {
-    // The fold only reads: nothing changes the collection while it runs.
-    supplies->powerSupplyMap().forEach([&](auto const& entry) {
-      if (entry.value()) summary.take(*entry.value());
-    });
+    // The fold only reads: nothing changes the collection while it runs. Supplies come and
+    // go far less often than a summary is asked for, so their list is kept between folds.
+    auto const& map = supplies->powerSupplyMap();
+    if (!supplies_.holds(map)) supplies_.take(map);
+    for (auto const* entry : supplies_.entries())
+      if (entry->value()) summary.take(*entry->value());
   }
   multiPowerSupplyStateIs(summary.value());
   LUMIVAR_TRACE(1, "multiPowerSupplyState is: " << multiPowerSupplyState_);

@@ -545,12 +545,7 @@ TEST(CardSummary, RandomEventsMatchAFoldOverThePlatform) {
 
     // Switching something off is rarer than switching it back, so that the counts have
     // stretches to serve.
-    struct Event {
-      char const* name;
-      int weight;
-      std::function<void()> apply;
-    };
-    std::vector<Event> const events = {
+    std::vector<RandomEvent> const events = {
         {"state", 6,
          [&] {
            if (auto card = c.cards->cardStatus(someName()))
@@ -570,19 +565,8 @@ TEST(CardSummary, RandomEventsMatchAFoldOverThePlatform) {
            if (auto card = c.cards->cardStatus(someName()))
              if (card->name() != other) c.cards->cardStatusIs(Qor::Name(other), card);
          }},
-        {"machine notification off", 1,
-         [&] {
-           machineOn = false;
-           c.sm->hasNotificationActiveIs(false);
-         }},
-        {"machine notification on", 3,
-         [&] {
-           if (machineOn) return;
-           machineOn = true;
-           c.sm->hasNotificationActiveIs(true);
-           // The aggregate LEDs missed the wrappers' changes meanwhile.
-           c.sm->doRescanLeds(devMultiLineCard | devMultiFabricCard);
-         }},
+        machineNotificationOff(c, machineOn),
+        machineNotificationOn(c, machineOn, devMultiLineCard | devMultiFabricCard),
         {"machine made a zombie", 1,
          [&] {
            machineZombie = true;
@@ -643,25 +627,10 @@ TEST(CardSummary, RandomEventsMatchAFoldOverThePlatform) {
            input = c.cards;
            c.sm->cardStatusDirIs(input);
          }},
-        {"alarm switched", 2,
-         [&] {
-           auto const level = c.thermostat->temperatureAlarmLevel();
-           c.thermostat->temperatureAlarmLevelIs(level == Environment::Thermostat::temperatureOk
-                                                     ? Environment::Thermostat::temperatureAlarm
-                                                     : Environment::Thermostat::temperatureOk);
-         }},
+        alarmSwitched(c, 2),
     };
-    int totalWeight = 0;
-    for (auto const& e : events) totalWeight += e.weight;
-    auto pickEvent = [&]() -> Event const& {
-      int w = static_cast<int>(pick(static_cast<std::size_t>(totalWeight)));
-      for (auto const& e : events)
-        if ((w -= e.weight) < 0) return e;
-      return events.back();
-    };
-
     for (int step = 0; step < 250; ++step) {
-      Event const& e = pickEvent();
+      RandomEvent const& e = pickEvent(events, rng);
       SCOPED_TRACE(testing::Message() << "step " << step << ": " << e.name);
       {
         Qor::TraceCapture trace("Lumivar");

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,51 @@ inline Names tracesStartingWith(Qor::TraceCapture const& trace,
     }
   }
   return out;
+}
+
+// One kind of event of a random event sequence, drawn with a chance of weight / total weight.
+struct RandomEvent {
+  char const* name;
+  int weight;
+  std::function<void()> apply;
+};
+
+template <class Rng>
+RandomEvent const& pickEvent(std::vector<RandomEvent> const& events, Rng& rng) {
+  int total = 0;
+  for (auto const& e : events) total += e.weight;
+  int w = static_cast<int>(rng() % static_cast<unsigned>(total));
+  for (auto const& e : events)
+    if ((w -= e.weight) < 0) return e;
+  return events.back();
+}
+
+// The event "alarm switched": the thermostat's temperature between ok and alarm, which
+// recomputes the chassis-wide settings and both aggregates.
+inline RandomEvent alarmSwitched(Chassis& c, int weight) {
+  return {"alarm switched", weight, [&c] {
+            auto const level = c.thermostat->temperatureAlarmLevel();
+            c.thermostat->temperatureAlarmLevelIs(level == Environment::Thermostat::temperatureOk
+                                                      ? Environment::Thermostat::temperatureAlarm
+                                                      : Environment::Thermostat::temperatureOk);
+          }};
+}
+
+// The events "machine notification off" and "on" (weights 1 and 3), with `on` telling which;
+// coming back, the LEDs of `aggregates` are rescanned, having missed their wrappers' changes.
+inline RandomEvent machineNotificationOff(Chassis& c, bool& on) {
+  return {"machine notification off", 1, [&c, &on] {
+            on = false;
+            c.sm->hasNotificationActiveIs(false);
+          }};
+}
+inline RandomEvent machineNotificationOn(Chassis& c, bool& on, std::uint16_t aggregates) {
+  return {"machine notification on", 3, [&c, &on, aggregates] {
+            if (on) return;
+            on = true;
+            c.sm->hasNotificationActiveIs(true);
+            c.sm->doRescanLeds(aggregates);
+          }};
 }
 
 inline constexpr char const* kMultiPower =

@@ -1,0 +1,148 @@
+// The power summary keeps the list of supplies between recomputations: whatever happens to
+// the supplies and to the power status input, every recomputation gives what a fold over the
+// platform's supplies gives, and the aggregate LED shows it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "policy/LumivarUtils.h"
+#include "tests/policy/chassis/ChassisChecks.h"
+
+namespace Lumivar::Test {
+namespace {
+
+using Environment::Power::SupplyState;
+using Environment::Power::SupplyStatus;
+
+// The summary as the test computes it: the smallest state (signed) among the supplies whose
+// state is neither 0 nor 1, else 0; no input, no supplies.
+std::int32_t fold(Environment::Power::Status const* power) {
+  std::optional<std::int32_t> smallest;
+  if (power) {
+    for (auto it = power->powerSupplyMap().begin(); it; ++it) {
+      SupplyStatus const* supply = it->value().ptr();
+      if (!supply || supply->state() == 0 || supply->state() == 1) continue;
+      smallest = smallest ? std::min(*smallest, std::int32_t{supply->state()}) : supply->state();
+    }
+  }
+  return smallest.value_or(0);
+}
+
+// The palette name the aggregate power LED takes for a summary; null: it keeps its setting.
+char const* lightOf(std::int32_t summary) {
+  switch (summary) {
+    case 0:
+    case 1:
+      return "offLight";
+    case 2:
+      return "powerFaultLight";
+    case 3:
+      return "powerOkLight";
+    default:
+      return nullptr;
+  }
+}
+
+TEST(SupplyList, RandomEventsMatchAFoldOverThePlatform) {
+  std::vector<std::string> const names = {"PowerSupply1", "PowerSupply2", "PowerSupply3",
+                                          "PowerSupply4", "PowerSupply5"};
+  std::int32_t const states[] = {0, 1, 2, 3, 3, 2, 3, 4, -1, -7, 9};
+  int recomputed = 0;
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    CellIdentity cell(1, "fixed");
+    Chassis c;
+    c.led("MultiPowerSupply1");
+    std::mt19937 rng(seed);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto someName = [&] { return names[pick(names.size())]; };
+    auto randomSupply = [&](std::string const& name) {
+      Qor::Ptr<SupplyStatus> s = new SupplyStatus(name);
+      s->stateIs(static_cast<SupplyState>(states[pick(std::size(states))]));
+      return s;
+    };
+    for (auto const& n : names)
+      if (pick(3)) c.power->powerSupplyIs(randomSupply(n));
+    c.start();
+
+    Qor::Ptr<Environment::Power::Status> input = c.power;  // what the machine watches, or null
+    bool machineOn = true;
+    std::string light = lightOf(fold(input.ptr())) ? lightOf(fold(input.ptr())) : "offLight";
+    std::vector<RandomEvent> const events = {
+        {"state", 8,
+         [&] {
+           if (auto s = input ? input->powerSupply(someName()) : nullptr)
+             s->stateIs(static_cast<SupplyState>(states[pick(std::size(states))]));
+         }},
+        {"added or replaced by another object", 2,
+         [&] {
+           if (input) input->powerSupplyIs(randomSupply(someName()));
+         }},
+        {"removed", 1,
+         [&] {
+           if (input) input->powerSupplyDel(someName());
+         }},
+        {"filed under a second name", 1,
+         [&] {
+           std::string const other = someName();
+           if (auto s = input ? input->powerSupply(someName()) : nullptr)
+             if (s->name() != other) input->powerSupplyIs(Qor::Name(other), s);
+         }},
+        {"input replaced", 1,
+         [&] {
+           Qor::Ptr<Environment::Power::Status> fresh = new Environment::Power::Status("status");
+           for (auto const& n : names) {
+             auto old = input ? input->powerSupply(n) : nullptr;
+             if (old && pick(2)) {
+               fresh->powerSupplyIs(old);
+             } else if (pick(2)) {
+               fresh->powerSupplyIs(randomSupply(n));
+             }
+           }
+           input = fresh;
+           c.sm->powerStatusDirIs(fresh);
+         }},
+        {"input removed", 1,
+         [&] {
+           input = nullptr;
+           c.sm->powerStatusDirIs(input);
+         }},
+        // Unheard changes: the list must see them by itself.
+        machineNotificationOff(c, machineOn),
+        machineNotificationOn(c, machineOn, devMultiPowerSupply),
+        alarmSwitched(c, 2),
+    };
+    for (int step = 0; step < 300; ++step) {
+      RandomEvent const& e = pickEvent(events, rng);
+      SCOPED_TRACE(testing::Message() << "step " << step << ": " << e.name);
+      {
+        Qor::TraceCapture trace("Lumivar");
+        e.apply();
+        // A recomputation the event set off found what the platform holds after it.
+        if (trace.count(kMultiPower) > 0) {
+          EXPECT_EQ(c.sm->multiPowerSupplyState(), fold(input.ptr()));
+          ++recomputed;
+        }
+      }
+      c.sm->doCalculateStatus();
+      std::int32_t const expected = fold(input.ptr());
+      ASSERT_EQ(c.sm->multiPowerSupplyState(), expected);
+      if (char const* l = lightOf(expected)) light = l;
+      EXPECT_EQ(c.sm->multiPowerSupplyLed()->lightSetting(), *paletteValue(light));
+      if (machineOn) {
+        EXPECT_TRUE(entryIs(c, "MultiPowerSupply1", light));
+      }
+    }
+  }
+  // The events themselves set off recomputations, not only the forced ones.
+  EXPECT_GT(recomputed, 300);
+}
+
+}  // namespace
+}  // namespace Lumivar::Test
