@@ -53,7 +53,7 @@ void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name, LedVisit const
     device = ledToDevice(name);
   switch (device) {
     case devEthernet:
-      handlePortLed(name);
+      [[likely]] handlePortLed(name);
       break;
     case devFan:
       handleFanTrayLed(name);
