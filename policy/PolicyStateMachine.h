@@ -35,7 +35,7 @@
 #include "policy/PolicyStateMachineInputs.h"
 #include "policy/Reactor.h"
 #include "policy/chassis/CardSummary.h"
-#include "policy/chassis/EntryList.h"
+#include "policy/chassis/SupplySummary.h"
 #include "policy/cooling/FanTray.h"
 
 // A generated name must name one function: a handler of the same name would otherwise overload
@@ -157,7 +157,8 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void onFanqorImmediate() override;
   };
 
-  // Another power status (or none) makes the power summary list the supplies again.
+  // The power summary is exact only while this reactor hears every change of the collection,
+  // as for the cards below.
   class QorPowerStatusDir
       : public Reactor<QorPowerStatusDir, Environment::Power::Status::NotifieeConst,
                        kResynchronise | kHearingChanged> {
@@ -172,9 +173,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void onPowerSupplyqorImmediate() override {
       deliver([&] { mirror(); });
     }
-    static void hearingChanged(PolicyStateMachine* owner) {
-      if (owner) owner->supplies_.invalidate();
-    }
+    static void hearingChanged(PolicyStateMachine* owner) { forgetSupplyCounts(owner); }
   };
 
   class QorThermostatStatus
@@ -354,9 +353,10 @@ class PolicyStateMachine : public Qor::PtrInterface {
     bool initialized_ = false;
   };
 
+  // It holds its supply's share of the owner's power summary, as a card reactor does (below).
   class QorPowerStatus
       : public UnitReactor<QorPowerStatus, Environment::Power::SupplyStatus::NotifieeConst,
-                           kNoHooks> {
+                           kHearingChanged> {
    public:
     QorPowerStatus(Qor::Ptr<Watched> const& supply, PolicyStateMachine* owner)
         : UnitReactor(supply, owner) {
@@ -365,6 +365,12 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void handleState();
     void handleMultiState();
     void handOff(PolicyStateMachine& owner) { owner.qor_handlePowerStatus(this); }
+    void onState() override;
+    static void hearingChanged(PolicyStateMachine* owner) { forgetSupplyCounts(owner); }
+    SupplySummary::Share& supplyShare() { return supplyShare_; }
+
+   private:
+    SupplySummary::Share supplyShare_;
   };
 
   // Its aggregates are the line and fabric cards. It holds its card's share of the owner's
@@ -497,6 +503,8 @@ class PolicyStateMachine : public Qor::PtrInterface {
 
   // The card summaries counted card by card (read by tests; handleMultiCardLed keeps them).
   CardSummary const& cardSummary() const { return cardSummary_; }
+  // The power summary counted supply by supply (read by tests; handleMultiPowerLed keeps it).
+  SupplySummary const& supplySummary() const { return supplySummary_; }
 
   bool initialised() const { return initialised_; }
   void initialisedIs(bool value);
@@ -604,8 +612,12 @@ class PolicyStateMachine : public Qor::PtrInterface {
   bool initialised_ = false;
   // The card summaries counted card by card, used when exact (chassis/MultiLed.cpp).
   CardSummary cardSummary_;
-  // The power status's supplies as the power summary last listed them (chassis/MultiLed.cpp).
-  EntryList<Environment::Power::Status::PowerSupplyMap> supplies_;
+  // The power summary counted supply by supply, used when exact (chassis/MultiLed.cpp).
+  SupplySummary supplySummary_;
+  // The supply reactors' and the supply collection reactor's hearingChanged, as for the cards.
+  static void forgetSupplyCounts(PolicyStateMachine* sm) {
+    if (sm) sm->supplySummary_.invalidate();
+  }
   // The card reactors' and the card collection reactor's hearingChanged: whatever changes what
   // they hear makes the next recomputation walk the cards and count them again.
   static void forgetCardCounts(PolicyStateMachine* sm) {

@@ -53,12 +53,26 @@ class SmallestState {
   bool seen_ = false;
 };
 
+// What one supply brings to the power summary: its state (kind 1), or nothing (kind 0) for a
+// supply in state 0 or 1.
+struct PowerPart {
+  std::uint8_t kind = 0;
+  Environment::Power::SupplyState state = Environment::Power::supplyStateUnknown;
+  bool operator==(PowerPart const&) const = default;
+};
+
+inline PowerPart powerPart(Environment::Power::SupplyStatus const& supply) {
+  Environment::Power::SupplyState const state = supply.state();
+  if (!takesPartInSummary(static_cast<std::uint32_t>(state))) return {};
+  return {1, state};
+}
+
 // The power-supply summary over the supplies given in the collection's order.
 class PowerSummary {
  public:
-  void take(Environment::Power::SupplyStatus const& supply) {
-    Environment::Power::SupplyState const state = supply.state();
-    if (takesPartInSummary(static_cast<std::uint32_t>(state))) smallest_.take(state);
+  void take(Environment::Power::SupplyStatus const& supply) { take(powerPart(supply)); }
+  void take(PowerPart const& part) {
+    if (part.kind) smallest_.take(part.state);
   }
   Environment::Power::SupplyState value() const {
     return static_cast<Environment::Power::SupplyState>(smallest_.value());

@@ -44,16 +44,26 @@ void show(Led::Set* set, Qor::Name const& led, Led::Set::LedMap::EntryType const
 // The summaries never write LEDs: the wrappers' reactors do, through the rescans.
 void PolicyStateMachine::handleMultiPowerLed() {
   LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::handleMultiPowerLed()");
-  PowerSummary summary;
+  Environment::Power::SupplyState state = Environment::Power::supplyStateUnknown;
   if (Environment::Power::Status const* supplies = powerStatusDir_.notifierPtr()) {
-    // The fold only reads: nothing changes the collection while it runs. Supplies come and
-    // go far less often than a summary is asked for, so their list is kept between folds.
     auto const& map = supplies->powerSupplyMap();
-    if (!supplies_.holds(map)) supplies_.take(map);
-    for (auto const* entry : supplies_.entries())
-      if (entry->value()) summary.take(*entry->value());
+    std::uint64_t const reactorsVersion = powerStatus_.map().version();
+    if (supplySummary_.exactFor(map, reactorsVersion)) {
+      state = supplySummary_.value();
+    } else {
+      // The walk, which also recounts when every supply has its one hearing reactor.
+      auto shareOf =
+          [this](Environment::Power::SupplyStatus const& supply) -> SupplySummary::Share* {
+        QorPowerStatus* r = powerStatus_.find(supply.name());
+        return r && r->watched() == &supply && hearsFirst(*r, this) ? &r->supplyShare() : nullptr;
+      };
+      state = supplySummary_
+                  .walk(map, reactorsVersion, powerStatus_.size(),
+                        hearsFirst(*powerStatusDir_.reactor(), this), shareOf)
+                  .value();
+    }
   }
-  multiPowerSupplyStateIs(summary.value());
+  multiPowerSupplyStateIs(state);
   LUMIVAR_TRACE(1, "multiPowerSupplyState is: " << multiPowerSupplyState_);
   setMultiPowerSupplyLed();
 }

@@ -30,6 +30,14 @@ void PolicyStateMachine::qor_handlePowerStatus(Qor::Ptr<QorPowerStatus> const& r
   reactor->doCleanup();
 }
 
+// Counted first, so that the recomputation the handlers run already sees the change.
+void PolicyStateMachine::QorPowerStatus::onState() {
+  PolicyStateMachine* sm = policyStateMachine();
+  Watched const* supply = notifierPtr();
+  if (sm && supply) sm->supplySummary_.change(supplyShare_, powerPart(*supply));
+  UnitReactor::onState();
+}
+
 void PolicyStateMachine::QorPowerStatus::handleState() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;

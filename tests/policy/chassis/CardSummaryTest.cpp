@@ -536,16 +536,9 @@ TEST(CardSummary, RandomEventsMatchAFoldOverThePlatform) {
     std::string lineLight = lightOf(first.line) ? lightOf(first.line) : "offLight";
     std::string fabricLight = lightOf(first.fabric) ? lightOf(first.fabric) : "offLight";
 
-    // The first reactor of the collection for which `pred` holds, or null.
-    auto firstReactor = [&](auto pred) -> PolicyStateMachine::QorCardStatus* {
-      for (auto it = c.sm->cardStatusReactors().map().begin(); it; ++it)
-        if (pred(*it)) return c.sm->cardStatusReactors().find(it->fwkKey());
-      return nullptr;
-    };
-
     // Switching something off is rarer than switching it back, so that the counts have
     // stretches to serve.
-    std::vector<RandomEvent> const events = {
+    std::vector<RandomEvent> events = {
         {"state", 6,
          [&] {
            if (auto card = c.cards->cardStatus(someName()))
@@ -567,39 +560,9 @@ TEST(CardSummary, RandomEventsMatchAFoldOverThePlatform) {
          }},
         machineNotificationOff(c, machineOn),
         machineNotificationOn(c, machineOn, devMultiLineCard | devMultiFabricCard),
-        {"machine made a zombie", 1,
-         [&] {
-           machineZombie = true;
-           c.sm->qorDoZombieReactors(true);
-         }},
-        {"machine brought back", 3,
-         [&] {
-           if (!machineZombie) return;
-           machineZombie = false;
-           c.sm->qorDoZombieReactors(false);
-           c.sm->doRescanLeds(devMultiLineCard | devMultiFabricCard);
-         }},
         {"one reactor made anew by the factory", 1,
          [&] {
            if (auto card = c.cards->cardStatus(someName())) c.sm->newCardStatus(card);
-         }},
-        {"one reactor's notification off", 1,
-         [&] {
-           if (auto* r = reactorOf(c, someName())) r->hasNotificationActiveIs(false);
-         }},
-        {"one reactor's notification on", 3,
-         [&] {
-           if (auto* r = firstReactor([](auto& x) { return !x.hasNotificationActive(); }))
-             r->hasNotificationActiveIs(true);
-         }},
-        {"one reactor made a zombie", 1,
-         [&] {
-           if (auto* r = reactorOf(c, someName())) r->qorDoZombieReactors(true);
-         }},
-        {"one reactor brought back", 3,
-         [&] {
-           if (auto* r = firstReactor([](auto& x) { return x.isZombie(); }))
-             r->qorDoZombieReactors(false);
          }},
         {"input replaced", 1,
          [&] {
@@ -629,6 +592,11 @@ TEST(CardSummary, RandomEventsMatchAFoldOverThePlatform) {
          }},
         alarmSwitched(c, 2),
     };
+    for (auto& e : machineZombieEvents(c, machineZombie, devMultiLineCard | devMultiFabricCard))
+      events.push_back(std::move(e));
+    auto reactors = [&c]() -> auto const& { return c.sm->cardStatusReactors(); };
+    auto named = [&] { return someName(); };
+    for (auto& e : unitReactorEvents(reactors, named)) events.push_back(std::move(e));
     for (int step = 0; step < 250; ++step) {
       RandomEvent const& e = pickEvent(events, rng);
       SCOPED_TRACE(testing::Message() << "step " << step << ": " << e.name);

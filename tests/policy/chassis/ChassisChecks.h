@@ -163,6 +163,54 @@ inline RandomEvent machineNotificationOn(Chassis& c, bool& on, std::uint16_t agg
           }};
 }
 
+// The events "machine made a zombie" and "brought back" (weights 1 and 3), with `zombie`
+// telling which; coming back, the LEDs of `aggregates` are rescanned.
+inline std::vector<RandomEvent> machineZombieEvents(Chassis& c, bool& zombie,
+                                                    std::uint16_t aggregates) {
+  return {{"machine made a zombie", 1,
+           [&c, &zombie] {
+             zombie = true;
+             c.sm->qorDoZombieReactors(true);
+           }},
+          {"machine brought back", 3, [&c, &zombie, aggregates] {
+             if (!zombie) return;
+             zombie = false;
+             c.sm->qorDoZombieReactors(false);
+             c.sm->doRescanLeds(aggregates);
+           }}};
+}
+
+// The events of one unit reactor switched off and on, made a zombie and brought back
+// (weights 1, 3, 1, 3): `reactors()` is the reactor collection, `someName()` names the one
+// switched off or made a zombie; the first one that fits is switched on or brought back.
+template <class Reactors>
+std::vector<RandomEvent> unitReactorEvents(Reactors reactors,
+                                           std::function<std::string()> someName) {
+  auto first = [reactors](auto pred) -> decltype(reactors().find(Qor::Name())) {
+    for (auto it = reactors().map().begin(); it; ++it)
+      if (pred(*it)) return reactors().find(it->fwkKey());
+    return nullptr;
+  };
+  return {{"one reactor's notification off", 1,
+           [reactors, someName] {
+             if (auto* r = reactors().find(Qor::Name(someName())))
+               r->hasNotificationActiveIs(false);
+           }},
+          {"one reactor's notification on", 3,
+           [first] {
+             if (auto* r = first([](auto& x) { return !x.hasNotificationActive(); }))
+               r->hasNotificationActiveIs(true);
+           }},
+          {"one reactor made a zombie", 1,
+           [reactors, someName] {
+             if (auto* r = reactors().find(Qor::Name(someName()))) r->qorDoZombieReactors(true);
+           }},
+          {"one reactor brought back", 3, [first] {
+             if (auto* r = first([](auto& x) { return x.isZombie(); }))
+               r->qorDoZombieReactors(false);
+           }}};
+}
+
 inline constexpr char const* kMultiPower =
     "void Lumivar::PolicyStateMachine::handleMultiPowerLed()";
 inline constexpr char const* kMultiCard = "void Lumivar::PolicyStateMachine::handleMultiCardLed()";

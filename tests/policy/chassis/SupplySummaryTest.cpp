@@ -1,5 +1,5 @@
-// The power summary keeps the list of supplies between recomputations: whatever happens to
-// the supplies and to the power status input, every recomputation gives what a fold over the
+// The power summary counted supply by supply: whatever happens to the supplies, their
+// reactors and the power status input, every recomputation gives what a fold over the
 // platform's supplies gives, and the aggregate LED shows it.
 #include <gtest/gtest.h>
 
@@ -49,11 +49,57 @@ char const* lightOf(std::int32_t summary) {
   }
 }
 
-TEST(SupplyList, RandomEventsMatchAFoldOverThePlatform) {
+// Whether the state machine's next recomputation takes the summary from the counts.
+bool counted(Chassis const& c) {
+  return c.sm->supplySummary().exactFor(c.power->powerSupplyMap(),
+                                        c.sm->powerStatusReactors().map().version());
+}
+
+struct SupplyWatcher : SupplyStatus::NotifieeConst {
+  std::function<void()> f;
+  void onState() override { f(); }
+};
+
+// A notifiee of a supply registered before the supply's reactor hears a change first: a
+// recomputation it sets off then still finds the state the supply now has, and once it has
+// gone the counts serve again.
+TEST(SupplySummary, ANotifieeAheadOfTheReactorFindsTheChangeMade) {
+  CellIdentity cell(1, "fixed");
+  Chassis c;
+  auto supply1 = c.psu("PowerSupply1", Environment::Power::supplyStateOk);
+  c.psu("PowerSupply2", Environment::Power::supplyStateOk);
+  std::optional<std::int32_t> seen;
+  Qor::Ptr<SupplyWatcher> watcher = new SupplyWatcher;
+  watcher->f = [&] {
+    if (!c.sm || seen) return;
+    c.sm->doCalculateStatus();
+    seen = c.sm->multiPowerSupplyState();
+  };
+  watcher->notifierIs(supply1);
+  watcher->isRegisteredNotifieeIs(true);
+  c.start();
+  EXPECT_FALSE(counted(c));
+  supply1->stateIs(Environment::Power::supplyStateFailed);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(*seen, 2);
+  EXPECT_EQ(c.sm->multiPowerSupplyState(), 2);
+  watcher->isRegisteredNotifieeIs(false);
+  c.sm->doCalculateStatus();
+  EXPECT_TRUE(counted(c));
+  supply1->stateIs(Environment::Power::supplyStateOk);
+  EXPECT_EQ(c.sm->multiPowerSupplyState(), 3);
+  EXPECT_TRUE(counted(c));
+}
+
+// Random sequences of supply events; after each, and after a recomputation that follows it,
+// the summary, the wrapper and the aggregate LED are what a fold over the platform says.
+TEST(SupplySummary, RandomEventsMatchAFoldOverThePlatform) {
   std::vector<std::string> const names = {"PowerSupply1", "PowerSupply2", "PowerSupply3",
                                           "PowerSupply4", "PowerSupply5"};
-  std::int32_t const states[] = {0, 1, 2, 3, 3, 2, 3, 4, -1, -7, 9};
+  std::int32_t const states[] = {0, 1, 2, 3, 2, 3, 2, 3, 1, 0, 3, 2, 4, -1, 9};
   int recomputed = 0;
+  int steps = 0;
+  int countedSteps = 0;
   for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
     SCOPED_TRACE(seed);
     CellIdentity cell(1, "fixed");
@@ -73,8 +119,9 @@ TEST(SupplyList, RandomEventsMatchAFoldOverThePlatform) {
 
     Qor::Ptr<Environment::Power::Status> input = c.power;  // what the machine watches, or null
     bool machineOn = true;
+    bool machineZombie = false;
     std::string light = lightOf(fold(input.ptr())) ? lightOf(fold(input.ptr())) : "offLight";
-    std::vector<RandomEvent> const events = {
+    std::vector<RandomEvent> events = {
         {"state", 8,
          [&] {
            if (auto s = input ? input->powerSupply(someName()) : nullptr)
@@ -105,6 +152,7 @@ TEST(SupplyList, RandomEventsMatchAFoldOverThePlatform) {
                fresh->powerSupplyIs(randomSupply(n));
              }
            }
+           c.power = fresh;
            input = fresh;
            c.sm->powerStatusDirIs(fresh);
          }},
@@ -113,11 +161,26 @@ TEST(SupplyList, RandomEventsMatchAFoldOverThePlatform) {
            input = nullptr;
            c.sm->powerStatusDirIs(input);
          }},
-        // Unheard changes: the list must see them by itself.
+        // Unheard changes: the counts must not take them as heard.
         machineNotificationOff(c, machineOn),
         machineNotificationOn(c, machineOn, devMultiPowerSupply),
+        {"one reactor made anew by the factory", 1,
+         [&] {
+           if (auto s = input ? input->powerSupply(someName()) : nullptr) c.sm->newPowerStatus(s);
+         }},
+        {"input given back", 3,
+         [&] {
+           if (input) return;
+           input = c.power;
+           c.sm->powerStatusDirIs(input);
+         }},
         alarmSwitched(c, 2),
     };
+    for (auto& e : machineZombieEvents(c, machineZombie, devMultiPowerSupply))
+      events.push_back(std::move(e));
+    auto reactors = [&c]() -> auto const& { return c.sm->powerStatusReactors(); };
+    auto named = [&] { return someName(); };
+    for (auto& e : unitReactorEvents(reactors, named)) events.push_back(std::move(e));
     for (int step = 0; step < 300; ++step) {
       RandomEvent const& e = pickEvent(events, rng);
       SCOPED_TRACE(testing::Message() << "step " << step << ": " << e.name);
@@ -135,13 +198,17 @@ TEST(SupplyList, RandomEventsMatchAFoldOverThePlatform) {
       ASSERT_EQ(c.sm->multiPowerSupplyState(), expected);
       if (char const* l = lightOf(expected)) light = l;
       EXPECT_EQ(c.sm->multiPowerSupplyLed()->lightSetting(), *paletteValue(light));
-      if (machineOn) {
+      if (machineOn && !machineZombie) {
         EXPECT_TRUE(entryIs(c, "MultiPowerSupply1", light));
       }
+      ++steps;
+      if (input && counted(c)) ++countedSteps;
     }
   }
-  // The events themselves set off recomputations, not only the forced ones.
-  EXPECT_GT(recomputed, 300);
+  // The events themselves set off recomputations, not only the forced ones, and the counts
+  // served a good share of them, so the equality above is theirs too.
+  EXPECT_GT(recomputed, steps / 5);
+  EXPECT_GT(countedSteps, steps / 10) << countedSteps << " of " << steps;
 }
 
 }  // namespace
