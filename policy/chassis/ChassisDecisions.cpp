@@ -4,37 +4,6 @@
 
 namespace Lumivar {
 
-Led::LightSetting const* powerLight(Environment::Power::SupplyState state) {
-  switch (state) {
-    case Environment::Power::supplyStateUnknown:
-    case Environment::Power::supplyStateOff:
-      return &offLight;
-    case Environment::Power::supplyStateFailed:
-      return &powerFaultLight;
-    case Environment::Power::supplyStateOk:
-      return &powerOkLight;
-    default:
-      return nullptr;
-  }
-}
-
-Led::LightSetting const* cardLight(Hardware::Card::CardStateValue state) {
-  switch (state) {
-    case Hardware::Card::cardStateUnknown:
-    case Hardware::Card::cardStateAbsent:
-      return &offLight;
-    case Hardware::Card::cardStateFailed:
-      return &cardFaultLight;
-    case Hardware::Card::cardStateBooting:
-    case Hardware::Card::cardStateUpgrading:
-      return &cardTransitionLight;
-    case Hardware::Card::cardStateOk:
-      return &cardOkLight;
-    default:
-      return nullptr;
-  }
-}
-
 namespace {
 
 struct Flags {

@@ -23,16 +23,45 @@
 #include "platform/model/Enums.h"
 #include "platform/model/LightSetting.h"
 #include "platform/model/Power.h"
+#include "policy/Palette.h"
 
 namespace Lumivar {
 
 // A power-supply LED, and the aggregate power LED from its summary: 0 and 1 offLight,
-// 2 powerFaultLight, 3 powerOkLight; any other value (negative or above 3) null.
-Led::LightSetting const* powerLight(Environment::Power::SupplyState state);
+// 2 powerFaultLight, 3 powerOkLight; any other value (negative or above 3) null. Inline, as
+// the two below: every unit event and every recomputation of the aggregates asks.
+inline Led::LightSetting const* powerLight(Environment::Power::SupplyState state) {
+  switch (state) {
+    case Environment::Power::supplyStateUnknown:
+    case Environment::Power::supplyStateOff:
+      return &offLight;
+    case Environment::Power::supplyStateFailed:
+      return &powerFaultLight;
+    case Environment::Power::supplyStateOk:
+      return &powerOkLight;
+    default:
+      return nullptr;
+  }
+}
 
 // A card LED, and each aggregate card LED from its summary, the state taken as unsigned:
 // 0 and 1 offLight, 2 cardFaultLight, 3 and 4 cardTransitionLight, 5 cardOkLight; above 5 null.
-Led::LightSetting const* cardLight(Hardware::Card::CardStateValue state);
+inline Led::LightSetting const* cardLight(Hardware::Card::CardStateValue state) {
+  switch (state) {
+    case Hardware::Card::cardStateUnknown:
+    case Hardware::Card::cardStateAbsent:
+      return &offLight;
+    case Hardware::Card::cardStateFailed:
+      return &cardFaultLight;
+    case Hardware::Card::cardStateBooting:
+    case Hardware::Card::cardStateUpgrading:
+      return &cardTransitionLight;
+    case Hardware::Card::cardStateOk:
+      return &cardOkLight;
+    default:
+      return nullptr;
+  }
+}
 
 // Whether a unit in `state` takes part in its kind's summary: every state but 0 and 1 (a
 // negative supply state takes part).
