@@ -30,7 +30,7 @@ inline LedWinner ledWinner(Led::Config const& config, Qor::String8 const& led) {
   LedWinner result;
   std::uint32_t best = 0xffffffffu;
   config.ledSetMap().forEach([&](auto const& entry) {
-    Led::Set const* set = entry.value().ptr();
+    Led::Set const* set = entry.value();
     if (!set || set->priority() >= best) return;
     if (Led::LightSetting const* s = set->led(led)) {
       result = {set, s};

@@ -54,12 +54,12 @@ void LedClassIndex::follow(Inventory const& inventory, Qor::Name const& name) {
   std::uint16_t const device = ledToDevice(name);
   if (!indexes(device)) return;
   ClassMap& m = classMap(device);
-  if (InventoryEntry const* at = inventory.ledsMap().find(name)) {
+  if (InventoryEntry const at = inventory.ledsMap().find(name)) {
     // A replaced entry keeps its place in the class: the key, and so the order, is the same.
     if (Entry* e = m.find(name)) {
       e->at_ = at;
     } else {
-      m.insert(new Entry(name, *at));
+      m.insert(new Entry(name, at));
     }
   } else {
     m.erase(name);

@@ -48,16 +48,16 @@ class LedClassIndex {
   // One LED of a class, by name, with its entry in the inventory.
   class Entry : public Qor::PtrInterface, public Qor::HashMapLink {
    public:
-    Entry(Qor::Name name, InventoryEntry const& at) : name_(std::move(name)), at_(&at) {}
+    Entry(Qor::Name name, InventoryEntry at) : name_(std::move(name)), at_(at) {}
     Qor::Name const& fwkKey() const { return name_; }
     // The inventory's entry of this LED: valid while the index agrees with the inventory
     // (until anything changes the inventory's collection after a sync or a change followed).
-    InventoryEntry const& inventoryEntry() const { return *at_; }
+    InventoryEntry const& inventoryEntry() const { return at_; }
 
    private:
     friend class LedClassIndex;
     Qor::Name name_;
-    InventoryEntry const* at_;
+    InventoryEntry at_;
   };
   using ClassMap = Qor::HashMap<Entry, Qor::Name>;
 

@@ -16,12 +16,12 @@ namespace {
   Hardware::Led::LedSystemConfigDir const* inventory =
       inventoryReactor ? inventoryReactor->notifierPtr() : nullptr;
   if (!inventory) return;
-  auto const* slot = inventory->ledsMap().find(led);
+  auto slot = inventory->ledsMap().find(led);
   if (!slot || !slot->value()) return;
   auto const* configReactor = sm.reactorOfLedConfig();
   // Not held: the inventory holds it up to the write, and the write's notification, where the
   // LED's drivers may change the inventory, holds its notifier itself; nothing reads it after.
-  Hardware::Led::LedConfig* hw = slot->value().ptr();
+  Hardware::Led::LedConfig* hw = slot->value();
   Led::Config const* config = configReactor ? configReactor->notifierPtr() : nullptr;
   Led::LightSetting const* winner = config ? winningSetting(*config, led) : nullptr;
   hw->lightSettingIs(winner ? *winner : offLight);

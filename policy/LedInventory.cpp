@@ -14,7 +14,7 @@ namespace Lumivar {
 // - `inSet`: the walk is over the "system" set, which holds the LED while at `setVersion`.
 struct PolicyStateMachine::LedVisit {
   Hardware::Led::LedSystemConfigDir const* inventory = nullptr;
-  Hardware::Led::LedSystemConfigDir::LedsMap::EntryType const* slot = nullptr;
+  Hardware::Led::LedSystemConfigDir::LedsMap::EntryType slot;
   std::uint64_t inventoryVersion = 0;
   bool classKnown = false;
   std::uint16_t device = 0;
@@ -33,10 +33,10 @@ void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name, LedVisit const
   Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
   if (!inventory || !ledSet_) return;
   // An inventory entry that holds no LED counts as absent.
-  auto const* slot = known.slot && known.inventory == inventory &&
-                             known.inventoryVersion == inventory->ledsMap().version()
-                         ? known.slot
-                         : inventory->ledsMap().find(name);
+  auto slot = known.slot && known.inventory == inventory &&
+                      known.inventoryVersion == inventory->ledsMap().version()
+                  ? known.slot
+                  : inventory->ledsMap().find(name);
   if (!slot || !slot->value()) {
     LUMIVAR_TRACE(9, "handleLedHwConfig deleted led: " << name);
     ledSet_->ledDel(name);
@@ -125,7 +125,7 @@ void PolicyStateMachine::doRescanLeds(std::uint16_t devType) {
     known.classKnown = true;
     known.device = devType;
     for (auto it = ledClassIndex_.leds(devType).begin(); it; ++it) {
-      known.slot = &it->inventoryEntry();
+      known.slot = it->inventoryEntry();
       known.inventoryVersion = inventory->ledsMap().version();
       handleLedHwConfig(it->fwkKey(), known);
       ledClassIndex_.sync(*inventory);

@@ -305,7 +305,7 @@ class ReactorCollection {
     for (auto it = platform.begin(); it; ++it)
       if (it->value()) is(it->value());
     for (auto it = map_.begin(); it; ++it) {
-      auto const* slot = platform.find(it->fwkKey());
+      auto slot = platform.find(it->fwkKey());
       if (!slot || !slot->value()) del(it->fwkKey());
     }
   }
@@ -314,7 +314,7 @@ class ReactorCollection {
   // otherwise the deleter.
   template <class PlatformMap, class Is, class Del>
   void resynchronise(PlatformMap const& platform, Key const& key, Is&& is, Del&& del) {
-    auto const* slot = platform.find(key);
+    auto slot = platform.find(key);
     if (slot && slot->value()) {
       is(slot->value());
     } else {

@@ -46,6 +46,9 @@ class IntfId {
 
 inline std::uint32_t hashOf(IntfId const& id) { return id.stringValue().hash(); }
 inline std::uint32_t reversedHashOf(IntfId const& id) { return id.stringValue().reversedHash(); }
+inline std::uint32_t heldReversedHashOf(IntfId const& id) {
+  return heldReversedHashOf(id.stringValue());
+}
 
 }  // namespace Vemo
 

@@ -9,7 +9,7 @@ Dir::~Dir() {
 }
 
 Ptr<Entity> Dir::entity(Name const& name) const {
-  auto* slot = children_.find(name);
+  auto slot = children_.find(name);
   return slot ? slot->value() : nullptr;
 }
 
@@ -18,16 +18,16 @@ void Dir::entityIs(Ptr<Entity> const& child) {
   child->parentIs(this);
   auto replaced = children_.insert(ChildMap::EntryType::make(child->name(), child));
   // A child displaced by another of the same name must not keep pointing at this directory.
-  if (replaced && replaced->value() != child && replaced->value() &&
-      replaced->value()->parent() == this) {
-    replaced->value()->parentIs(nullptr);
+  if (replaced && replaced.value() != child && replaced.value() &&
+      replaced.value()->parent() == this) {
+    replaced.value()->parentIs(nullptr);
   }
 }
 
 Ptr<Entity> Dir::entityDel(Name const& name) {
   auto slot = children_.erase(name);
   if (!slot) return nullptr;
-  Ptr<Entity> child = slot->value();
+  Ptr<Entity> child = slot.value();
   if (child && child->parent() == this) child->parentIs(nullptr);
   return child;
 }

@@ -8,11 +8,14 @@
 // An entity knows its parent by a plain pointer (a parent owns its children, not the reverse)
 // and the attribute identifier under which the parent records it.
 // Qor::Slot<Key, Value> is the plain entry of a keyed collection: a key and a value; Qor::RefSlot
-// the entry of a collection of counted objects, keyed by the object's own key.
+// the entry of a collection of counted objects, most often the object itself.
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "platform/qor/HashMap.h"
 #include "platform/qor/Notifier.h"
@@ -34,52 +37,198 @@ class Slot : public PtrInterface, public HashMapLink {
   Value value_;
 };
 
-// Qor::RefSlot<Key, Elem, KeyOf> is the entry of a keyed collection of counted objects. An
-// object is almost always filed under its own key (`KeyOf::of(elem)`, a reference into the
-// object), so such an entry holds the pointer alone and takes its key from the object: a
-// port's entry is a pointer, not a second copy of the port's name. An entry that holds null,
-// or an object filed under another key, keeps a key of its own.
-//
-//   struct ByName { static Name const& of(Entity const& e) { return e.name(); } };
-//   using Map = Qor::HashMap<Qor::RefSlot<Name, Entity, ByName>, Name>;
-//   map.insert(Map::EntryType::make(led->name(), led));   // no key copied
-//
-// Contract: make() picks the form; valueIs(v) requires holds(v) (the key stays the same while
-// the entry is in a map), otherwise the collection replaces the entry with make(key, v).
-template <class Key, class Elem, class KeyOf>
-class RefSlot : public PtrInterface, public HashMapLink {
+// Qor::RefLink is the chain link of an object that a keyed collection of counted objects can
+// hold without an entry of its own: one word, the next link of the chain with two flags in its
+// low bits (whether the link is in a collection; whether it belongs to a keyed entry, below).
+// Every entity has one, so the common entry, an object filed under its own key, is the object
+// itself, and a look-up goes from the bucket straight to the object.
+class RefLink {
  public:
-  static Ptr<RefSlot> make(Key const& key, Ptr<Elem> value) {
-    if (value && KeyOf::of(*value) == key) return new RefSlot(std::move(value), false);
-    return new Keyed(key, std::move(value));
-  }
+  RefLink() = default;
+  // A copy of an object is in no collection.
+  RefLink(RefLink const&) noexcept {}
+  RefLink& operator=(RefLink const&) noexcept { return *this; }
 
-  Key const& fwkKey() const {
-    return ownKey_ ? static_cast<Keyed const*>(this)->key_ : KeyOf::of(*value_);
-  }
-  Ptr<Elem> const& value() const { return value_; }
-  // Whether this entry can hold `v` without a change of key.
-  bool holds(Ptr<Elem> const& v) const { return ownKey_ || (v && KeyOf::of(*v) == fwkKey()); }
-  void valueIs(Ptr<Elem> v) {
-    assert(holds(v) && "Qor::RefSlot: the new value would change the entry's key");
-    value_ = std::move(v);
-  }
+  bool isInHashMap() const { return (word_ & kLinked) != 0; }
 
  private:
-  struct Keyed;
-  RefSlot(Ptr<Elem> value, bool ownKey) : ownKey_(ownKey), value_(std::move(value)) {}
-
-  bool ownKey_;  // first, so that it sits in the link's free tail
-  Ptr<Elem> value_;
+  template <class Key, class Elem, class KeyOf>
+  friend class RefSlot;
+  static constexpr std::uintptr_t kLinked = 1;
+  static constexpr std::uintptr_t kKeyed = 2;
+  static constexpr std::uintptr_t kFlags = kLinked | kKeyed;
+  std::uintptr_t word_ = 0;
 };
 
+namespace detail {
+template <class M>
+struct MemberClassOf;
+template <class R, class C>
+struct MemberClassOf<R (C::*)() const> {
+  using type = C;
+};
+template <class R, class C>
+struct MemberClassOf<R (C::*)() const noexcept> {
+  using type = C;
+};
+}  // namespace detail
+// The class that declares the const member function M (`MemberClass<decltype(&T::name)>` is the
+// base of T that declares name()).
+template <class M>
+using MemberClass = typename detail::MemberClassOf<M>::type;
+
+// Qor::RefSlot<Key, Elem, KeyOf> is an entry of a keyed collection of counted objects
+// (Qor::HashMap<RefSlot<...>, Key>), handed out by value: a handle that reads as a pointer to
+// the entry (`slot->value()`, `if (slot)`). An object is almost always filed under its own key
+// (`KeyOf::of(elem)`, a reference into the object), and then its own RefLink is the entry: no
+// allocation, no second copy of the key. An entry that holds null, an object filed under
+// another key, or an object whose link is already in a collection, is a small keyed entry of
+// its own (key and counted pointer), told apart by a flag in the link.
+//
+//   struct ByName {
+//     using Base = Entity;   // the class whose member is the key
+//     static Name const& of(Entity const& e) { return e.name(); }
+//   };
+//   using Map = Qor::HashMap<Qor::RefSlot<Name, Entity, ByName>, Name>;
+//   map.insert(Map::EntryType::make(led->name(), led));   // the entity itself is linked
+//   if (auto slot = map.find(Name("Status1"))) use(slot->value());
+//
+// Contract: KeyOf names as `Base` the class that declares the key (a base of Elem, itself
+// derived from RefLink and PtrInterface, with a constructor from the key, as entities are), and
+// reads the key from it. A keyed entry is a Base of its own. make() picks the
+// form; a keyed entry takes another value in place (valueIs), an object that is its own entry
+// is replaced through the collection's insert. The collection holds a reference to the object (own
+// form) or to the keyed entry, and an iterator standing on either keeps it alive. A handle is valid
+// while its entry is in the collection, or while an iterator or a Held keeps it. value() is the
+// object, or null.
 template <class Key, class Elem, class KeyOf>
-struct RefSlot<Key, Elem, KeyOf>::Keyed : RefSlot {
-  Keyed(Key const& key, Ptr<Elem> value) : RefSlot(std::move(value), true), key_(key) {}
-  Key key_;
+class RefSlot {
+  // The class that declares the key KeyOf reads (an entity's name, an interface's identifier):
+  // a keyed entry is one too, built from its key, so both forms keep the key in one place.
+  using KeyBase = typename KeyOf::Base;
+  static_assert(std::is_base_of_v<KeyBase, Elem> && std::is_base_of_v<RefLink, KeyBase>);
+  struct Keyed final : KeyBase {
+    Keyed(Key const& key, Ptr<Elem> value) : KeyBase(key), value_(std::move(value)) {
+      static_cast<RefLink&>(*this).word_ = RefLink::kKeyed;
+    }
+    Ptr<Elem> value_;
+  };
+
+ public:
+  struct HashMapNodes;
+  class Held;
+
+  // The entry for `value` under `key`: the object itself when it is filed under its own key
+  // and in no collection yet, a keyed entry otherwise.
+  static Held make(Key const& key, Ptr<Elem> value) {
+    if (value && !static_cast<RefLink const&>(*value).isInHashMap() && KeyOf::of(*value) == key)
+      return Held(static_cast<RefLink*>(value.release()));
+    Keyed* k = new Keyed(key, std::move(value));
+    k->newRef();
+    return Held(static_cast<RefLink*>(k));
+  }
+
+  RefSlot() = default;
+  RefSlot(std::nullptr_t) {}
+
+  explicit operator bool() const { return link_ != nullptr; }
+  bool operator==(std::nullptr_t) const { return link_ == nullptr; }
+  // The entry's members, as through a pointer to it.
+  RefSlot const* operator->() const { return this; }
+  // A handle is a value, often a temporary handed to a walk's function: its address would not
+  // stay the entry's. Keep the handle itself (std::addressof still works for containers).
+  RefSlot const* operator&() const = delete;
+
+  Key const& fwkKey() const { return keyOf(link_); }
+  Elem* value() const { return valueOf(link_); }
+  // Whether the entry takes another value in place, keeping its key: a keyed entry does; an
+  // object that is its own entry is replaced by the collection instead.
+  bool holdsAny() const { return keyed(link_); }
+  void valueIs(Ptr<Elem> v) const {
+    assert(holdsAny() && "Qor::RefSlot: an object that is its own entry holds no other value");
+    static_cast<Keyed*>(link_)->value_ = std::move(v);
+  }
+  // The bit-reversed hash of the key, as the collection places the entry.
+  std::uint32_t reversedHash() const { return Qor::reversedHash(fwkKey()); }
+
+ private:
+  explicit RefSlot(RefLink* link) : link_(link) {}
+
+  static bool keyed(RefLink const* l) { return (l->word_ & RefLink::kKeyed) != 0; }
+  // Either form is a KeyBase, whose key KeyOf reads: no test of the form on a walk.
+  static Key const& keyOf(RefLink const* l) { return KeyOf::of(*static_cast<KeyBase const*>(l)); }
+  static Elem* valueOf(RefLink* l) {
+    if (__builtin_expect(keyed(l), false)) return static_cast<Keyed*>(l)->value_.ptr();
+    return static_cast<Elem*>(l);
+  }
+  static void newRef(RefLink const* l) { static_cast<KeyBase const*>(l)->newRef(); }
+  static void deleteRef(RefLink const* l) { static_cast<KeyBase const*>(l)->deleteRef(); }
+
+  RefLink* link_ = nullptr;
 };
 
-class Entity : public Notifier {
+// An entry with one reference of its own: what make() builds for insert, and what insert
+// (the entry replaced) and erase (the entry removed) give back.
+template <class Key, class Elem, class KeyOf>
+class RefSlot<Key, Elem, KeyOf>::Held {
+ public:
+  Held() = default;
+  Held(Held&& o) noexcept : link_(std::exchange(o.link_, nullptr)) {}
+  Held& operator=(Held&& o) noexcept {
+    Held(std::move(o)).swap(*this);
+    return *this;
+  }
+  Held(Held const&) = delete;
+  Held& operator=(Held const&) = delete;
+  ~Held() {
+    if (link_) RefSlot::deleteRef(link_);
+  }
+
+  explicit operator bool() const { return link_ != nullptr; }
+  RefSlot operator->() const { return RefSlot(link_); }
+  Elem* value() const { return RefSlot::valueOf(link_); }
+  RefLink const* link() const { return link_; }
+
+ private:
+  friend class RefSlot;
+  friend struct RefSlot::HashMapNodes;
+  explicit Held(RefLink* link) : link_(link) {}
+  void swap(Held& o) noexcept { std::swap(link_, o.link_); }
+  RefLink* link_ = nullptr;
+};
+
+// How Qor::HashMap walks a collection of RefSlot entries (see LinkNodes in HashMap.h): the
+// hash is the key's own, cached with the key in the object or the keyed entry.
+template <class Key, class Elem, class KeyOf>
+struct RefSlot<Key, Elem, KeyOf>::HashMapNodes {
+  using Link = RefLink;
+  using Ref = RefSlot;
+  using ConstRef = RefSlot;
+  using Owned = Held;
+
+  static Link* next(Link const* l) {
+    // The word is a pointer with two flags in bits an aligned link never uses.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    return reinterpret_cast<Link*>(l->word_ & ~RefLink::kFlags);
+  }
+  static void nextIs(Link* l, Link* n) {
+    l->word_ = reinterpret_cast<std::uintptr_t>(n) | (l->word_ & RefLink::kFlags);
+  }
+  // Every key in a map was hashed when it went in.
+  static std::uint32_t rhash(Link const* l) { return Qor::heldReversedHash(keyOf(l)); }
+  static bool linked(Link const* l) { return l->isInHashMap(); }
+  static void linkIn(Link* l, std::uint32_t) { l->word_ |= RefLink::kLinked; }
+  static void unlink(Link* l) { l->word_ &= RefLink::kKeyed; }
+  static Key const& key(Link const* l) { return keyOf(l); }
+  static void newRef(Link const* l) { RefSlot::newRef(l); }
+  static void deleteRef(Link const* l) { RefSlot::deleteRef(l); }
+  static Ref ref(Link* l) { return RefSlot(l); }
+  static ConstRef constRef(Link const* l) { return RefSlot(const_cast<Link*>(l)); }
+  static Link* release(Owned& o) { return std::exchange(o.link_, nullptr); }
+  static Owned adopt(Link* l) { return Held(l); }
+};
+
+class Entity : public Notifier, public RefLink {
  public:
   Entity() = default;
   explicit Entity(Name name) : name_(std::move(name)) {}
@@ -87,10 +236,11 @@ class Entity : public Notifier {
   Name const& name() const { return name_; }
   Entity* parent() const { return parent_; }
   void parentIs(Entity* parent) { parent_ = parent; }
-  AttributeId parentAttrId() const { return parentAttrId_; }
+  // Identifiers within a type are small: kept in the notifier's free tail.
+  AttributeId parentAttrId() const { return derivedTail_; }
   void parentAttrIdIs(AttributeId id) {
     assert(id >= INT16_MIN && id <= INT16_MAX && "Qor::Entity: attribute identifier out of range");
-    parentAttrId_ = static_cast<std::int16_t>(id);
+    derivedTail_ = static_cast<std::int16_t>(id);
   }
 
   // The name of the attribute with identifier `id`, or "unknown"; types with attributes of
@@ -111,8 +261,6 @@ class Entity : public Notifier {
   };
 
  private:
-  // Identifiers within a type are small; first, so that it sits in the notifier's free tail.
-  std::int16_t parentAttrId_ = 0;
   Name name_;
   Entity* parent_ = nullptr;
 };
@@ -129,6 +277,7 @@ class Dir : public Entity {
   std::size_t entityCount() const { return children_.size(); }
 
   struct ChildName {
+    using Base = Entity;
     static Name const& of(Entity const& e) { return e.name(); }
   };
   using ChildMap = HashMap<RefSlot<Name, Entity, ChildName>, Name>;

@@ -20,6 +20,9 @@
 //   Key (or a reference to one) that stays the same while the entry is in the map. An entry is
 //   in at most one map at a time. Key has ==, < and an ADL `hashOf(Key) -> uint32_t`
 //   (or `reversedHashOf(Key)`, the hash already bit-reversed, when the key caches it).
+//   An Entry may instead name a node policy of its own, `Entry::HashMapNodes` (see LinkNodes):
+//   Qor::RefSlot does, so that an object filed under its own key is its own entry; such a map
+//   hands its entries out by value (a handle that reads like a pointer), not by pointer.
 // - The map holds a reference to each entry. `insert` with the key of an existing entry
 //   replaces that entry in place.
 // - Every insertion, replacement and deletion bumps the modification counter (`version()`).
@@ -89,6 +92,22 @@ std::uint32_t reversedHash(K const& key) {
   return detail::reversedHash(key, 0);
 }
 
+namespace detail {
+void heldReversedHashOf() = delete;
+}  // namespace detail
+// The bit-reversed hash of a key whose reversedHash(key) has run before (a key in a map): the
+// key's own `heldReversedHashOf(key)` when it keeps the hash it computed, read without a test
+// whether it is computed yet, else reversedHash(key).
+template <class K>
+std::uint32_t heldReversedHash(K const& key) {
+  using detail::heldReversedHashOf;
+  if constexpr (requires { heldReversedHashOf(key); }) {
+    return heldReversedHashOf(key);
+  } else {
+    return reversedHash(key);
+  }
+}
+
 // A probe that a map keyed by K can be searched with instead of a K: a class other than K
 // with a hash of its own (found by argument-dependent look-up, as K's is) that compares with
 // the keys as a K would (`k == probe`, `probe < k`).
@@ -107,15 +126,73 @@ class HashMapLink {
   std::uint32_t reversedHash() const { return rhash_; }
 
  private:
-  template <class E, class K>
-  friend class HashMap;
+  template <class E>
+  friend struct LinkNodes;
   HashMapLink* next_ = nullptr;
   std::uint32_t rhash_ = 0;
   bool linked_ = false;
 };
 
+// How a map reaches its entries from the links of its chains (the map's Nodes): the plain
+// form, where the entry itself derives from HashMapLink, is handed out by pointer and keeps
+// its hash in the link. A collection whose chains hold links of more than one kind of object
+// (a reference collection, see RefSlot in Entity.h) names a policy of its own as
+// `Entry::HashMapNodes`, with the same members.
+template <class Entry>
+struct LinkNodes {
+  using Link = HashMapLink;
+  // What find, the iterators and forEach hand out.
+  using Ref = Entry*;
+  using ConstRef = Entry const*;
+  // What insert takes and what insert and erase give back: the entry with one reference.
+  using Owned = Ptr<Entry>;
+
+  static Link* next(Link const* l) { return l->next_; }
+  static void nextIs(Link* l, Link* n) { l->next_ = n; }
+  static std::uint32_t rhash(Link const* l) { return l->rhash_; }
+  static bool linked(Link const* l) { return l->linked_; }
+  static void linkIn(Link* l, std::uint32_t rh) {
+    l->rhash_ = rh;
+    l->linked_ = true;
+  }
+  static void unlink(Link* l) {
+    l->linked_ = false;
+    l->next_ = nullptr;
+  }
+  static decltype(auto) key(Link const* l) { return static_cast<Entry const*>(l)->fwkKey(); }
+  static void newRef(Link const* l) { static_cast<Entry const*>(l)->newRef(); }
+  static void deleteRef(Link const* l) { static_cast<Entry const*>(l)->deleteRef(); }
+  static Ref ref(Link* l) { return static_cast<Entry*>(l); }
+  static ConstRef constRef(Link const* l) { return static_cast<Entry const*>(l); }
+  static Link* release(Owned& o) { return o.release(); }
+  // Takes over the reference the map held.
+  static Owned adopt(Link* l) {
+    Owned p(static_cast<Entry*>(l));
+    static_cast<Entry*>(l)->deleteRef();
+    return p;
+  }
+};
+
+namespace detail {
+template <class Entry>
+struct NodesOf {
+  using type = LinkNodes<Entry>;
+};
+template <class Entry>
+requires requires { typename Entry::HashMapNodes; }
+struct NodesOf<Entry> {
+  using type = typename Entry::HashMapNodes;
+};
+}  // namespace detail
+
 template <class Entry, class Key>
 class HashMap {
+  using Nodes = typename detail::NodesOf<Entry>::type;
+  using Link = typename Nodes::Link;
+  using Ref = typename Nodes::Ref;
+  using ConstRef = typename Nodes::ConstRef;
+  using Owned = typename Nodes::Owned;
+
   // A bucket's word in the occupancy bitmap, and the occupied buckets after it in that word.
   struct Place {
     std::size_t word = 0;
@@ -124,6 +201,10 @@ class HashMap {
 
  public:
   using EntryType = Entry;
+  // What find hands out: `Entry*` (`Entry const*` from a const map) for plain entries, a handle
+  // by value for entries with a node policy of their own.
+  using EntryRef = Ref;
+  using ConstEntryRef = ConstRef;
   class IteratorBase;
   template <bool kConst>
   class BasicIterator;
@@ -144,18 +225,18 @@ class HashMap {
   std::uint64_t version() const { return version_; }
 
   // The entry with `key`, or null; const on a const map.
-  Entry* find(Key const& key) { return findHashed(key, reversedHash(key)); }
-  Entry const* find(Key const& key) const { return findHashed(key, reversedHash(key)); }
+  Ref find(Key const& key) { return findAs<Ref>(key, reversedHash(key)); }
+  ConstRef find(Key const& key) const { return findAs<ConstRef>(key, reversedHash(key)); }
   // The same with a probe of another class type that hashes and compares as the keys do (a
   // String8 for a Name key, a name for interface identifiers): no Key is built for the
   // look-up.
   template <LookupKeyFor<Key> Probe>
-  Entry* find(Probe const& probe) {
-    return findHashed(probe, reversedHash(probe));
+  Ref find(Probe const& probe) {
+    return findAs<Ref>(probe, reversedHash(probe));
   }
   template <LookupKeyFor<Key> Probe>
-  Entry const* find(Probe const& probe) const {
-    return findHashed(probe, reversedHash(probe));
+  ConstRef find(Probe const& probe) const {
+    return findAs<ConstRef>(probe, reversedHash(probe));
   }
 
   // Asks the cache for the first entry of the chain that a look-up of a key with bit-reversed
@@ -167,54 +248,52 @@ class HashMap {
   template <class Fn>
   void forEachWithHash(std::uint32_t rh, Fn&& fn) const {
     if (buckets_.empty()) return;
-    for (HashMapLink const* l = buckets_[index(rh)]; l && l->rhash_ <= rh; l = l->next_)
-      if (l->rhash_ == rh) fn(*static_cast<Entry const*>(l));
+    for (Link const* l = buckets_[index(rh)]; l && Nodes::rhash(l) <= rh; l = Nodes::next(l))
+      if (Nodes::rhash(l) == rh) fn(deref(Nodes::constRef(l)));
   }
 
   // Inserts `entry`, replacing any entry with the same key; returns the replaced one.
-  Ptr<Entry> insert(Ptr<Entry> entry) {
-    assert(entry && !entry->isInHashMap());
-    Key const& key = entry->fwkKey();
+  Owned insert(Owned entry) {
+    assert(entry && !Nodes::linked(linkOf(entry)));
+    Link* const link = Nodes::release(entry);
+    decltype(auto) key = Nodes::key(link);
     std::uint32_t const rh = reversedHash(key);
     if (buckets_.empty() || size_ >= buckets_.size()) grow();
     std::size_t const b = index(rh);
-    HashMapLink** slot = &buckets_[b];
-    while (*slot && before(*slot, rh, key)) slot = &(*slot)->next_;
-    Ptr<Entry> replaced;
-    HashMapLink* link = entry.release();
-    link->rhash_ = rh;
-    link->linked_ = true;
-    if (*slot && (*slot)->rhash_ == rh && detail::sameKey(keyOf(*slot), key)) {
-      HashMapLink* old = *slot;
-      pin(old);
-      link->next_ = old->next_;
-      *slot = link;
-      replaced = adopt(old);
-    } else {
-      link->next_ = *slot;
-      *slot = link;
-      occupied_[b >> 6] |= std::uint64_t{1} << (b & 63);
-      ++size_;
+    Link* prev = nullptr;
+    Link* at = buckets_[b];
+    while (at && before(at, rh, key)) at = Nodes::next(prev = at);
+    Nodes::linkIn(link, rh);
+    if (at && Nodes::rhash(at) == rh && detail::sameKey(Nodes::key(at), key)) {
+      pin(at);
+      Nodes::nextIs(link, Nodes::next(at));
+      linkAfter(b, prev, link);
+      ++version_;
+      return adopt(at);
     }
+    Nodes::nextIs(link, at);
+    linkAfter(b, prev, link);
+    occupied_[b >> 6] |= std::uint64_t{1} << (b & 63);
+    ++size_;
     ++version_;
-    return replaced;
+    return Owned();
   }
 
   // Removes the entry with `key`; returns it, or null when there is none.
-  Ptr<Entry> erase(Key const& key) {
-    if (buckets_.empty()) return nullptr;
+  Owned erase(Key const& key) {
+    if (buckets_.empty()) return Owned();
     std::uint32_t const rh = reversedHash(key);
     std::size_t const b = index(rh);
-    HashMapLink** slot = &buckets_[b];
-    while (*slot && before(*slot, rh, key)) slot = &(*slot)->next_;
-    if (!*slot || (*slot)->rhash_ != rh || !detail::sameKey(keyOf(*slot), key)) return nullptr;
-    HashMapLink* old = *slot;
-    pin(old);
-    *slot = old->next_;
+    Link* prev = nullptr;
+    Link* at = buckets_[b];
+    while (at && before(at, rh, key)) at = Nodes::next(prev = at);
+    if (!at || Nodes::rhash(at) != rh || !detail::sameKey(Nodes::key(at), key)) return Owned();
+    pin(at);
+    linkAfter(b, prev, Nodes::next(at));
     if (!buckets_[b]) occupied_[b >> 6] &= ~(std::uint64_t{1} << (b & 63));
     --size_;
     ++version_;
-    return adopt(old);
+    return adopt(at);
   }
 
   void clear() {
@@ -223,8 +302,8 @@ class HashMap {
     for (auto& word : occupied_) word = 0;
     for (auto& head : buckets_) {
       while (head) {
-        HashMapLink* old = head;
-        head = old->next_;
+        Link* old = head;
+        head = Nodes::next(old);
         --size_;
         ++version_;
         adopt(old);  // dropped here
@@ -236,19 +315,11 @@ class HashMap {
   // iterator survive changes: for read-only walks, where `fn` neither inserts nor erases.
   template <class Fn>
   void forEach(Fn&& fn) {
-    std::as_const(*this).forEach([&](Entry const& e) { fn(const_cast<Entry&>(e)); });
+    walk([&](Link const* l) { fn(deref(Nodes::ref(const_cast<Link*>(l)))); });
   }
   template <class Fn>
   void forEach(Fn&& fn) const {
-    [[maybe_unused]] std::uint64_t const version = version_;
-    for (std::size_t w = 0; w < occupied_.size(); ++w) {
-      for (std::uint64_t bits = occupied_[w]; bits; bits &= bits - 1) {
-        for (HashMapLink const* l = buckets_[(w << 6) | std::countr_zero(bits)]; l; l = l->next_) {
-          fn(*static_cast<Entry const*>(l));
-          assert(version_ == version && "Qor::HashMap::forEach: the map changed during the walk");
-        }
-      }
-    }
+    walk([&](Link const* l) { fn(deref(Nodes::constRef(l))); });
   }
 
   Iterator begin() { return beginAs<Iterator>(); }
@@ -265,34 +336,28 @@ class HashMap {
   // live here, once; BasicIterator hands out the entry as const or not.
   class IteratorBase {
    public:
-    explicit operator bool() const { return entry_ != nullptr; }
-    bool operator!=(End) const { return entry_ != nullptr; }
+    explicit operator bool() const { return link_ != nullptr; }
+    bool operator!=(End) const { return link_ != nullptr; }
 
     // Asks the cache for the first entry of the bucket `buckets` buckets after this iterator's:
     // what a walk reaches a little later, found without following the chains in between.
     void prefetchAhead(std::size_t buckets) const {
-      if (map_ && entry_)
-        map_->prefetchBucket(map_->index(static_cast<HashMapLink const*>(entry_)->rhash_) +
-                             buckets);
+      if (map_ && link_) map_->prefetchBucket(map_->index(Nodes::rhash(link_)) + buckets);
     }
 
    protected:
     IteratorBase() = default;
     IteratorBase(IteratorBase const& o)
-        : entry_(o.entry_),
-          map_(o.map_),
-          version_(o.version_),
-          place_(o.place_),
-          strong_(o.strong_) {
-      if (strong_) entry_->newRef();
+        : link_(o.link_), map_(o.map_), version_(o.version_), place_(o.place_), strong_(o.strong_) {
+      if (strong_) Nodes::newRef(link_);
       attach();
     }
     IteratorBase& operator=(IteratorBase const& o) {
       if (this == &o) return *this;
-      if (o.strong_) o.entry_->newRef();  // first, in case o stands on our entry
+      if (o.strong_) Nodes::newRef(o.link_);  // first, in case o stands on our entry
       reset();
       map_ = o.map_;
-      entry_ = o.entry_;
+      link_ = o.link_;
       version_ = o.version_;
       place_ = o.place_;
       strong_ = o.strong_;
@@ -302,15 +367,15 @@ class HashMap {
     ~IteratorBase() { reset(); }
 
     void step() {
-      Entry* const cur = entry_;
+      Link* const cur = link_;
       if (!cur) return;
       HashMap const* const m = map_;
-      HashMapLink* next = nullptr;
+      Link* next = nullptr;
       if (!m) {
         // The map is gone: nothing follows.
       } else if (m->version_ == version_) {
         // Unchanged since the last step, so the entry is still linked: follow its chain.
-        next = static_cast<HashMapLink*>(cur)->next_;
+        next = Nodes::next(cur);
         if (!next) {
           // The next occupied bucket, from the bits of this bitmap word still ahead.
           if (std::uint64_t const rest = place_.rest) {
@@ -321,21 +386,21 @@ class HashMap {
           }
         }
       } else {
-        next = m->firstAfter(static_cast<HashMapLink*>(cur)->rhash_, cur->fwkKey(), place_);
+        next = m->firstAfter(Nodes::rhash(cur), Nodes::key(cur), place_);
         version_ = m->version_;
       }
       // Stand on the next entry before letting go of this one: its destruction may change the
       // map, and must then see where this iterator stands.
-      entry_ = static_cast<Entry*>(next);
+      link_ = next;
       if (strong_) [[unlikely]]
         release(cur);
       if (!next) detach();
     }
 
-    Entry* entry_ = nullptr;
+    Link* link_ = nullptr;
 
-    IteratorBase(HashMap const* map, HashMapLink* at, Place place)
-        : entry_(static_cast<Entry*>(at)), map_(map), version_(map->version_), place_(place) {
+    IteratorBase(HashMap const* map, Link* at, Place place)
+        : link_(at), map_(map), version_(map->version_), place_(place) {
       attach();
     }
 
@@ -370,29 +435,29 @@ class HashMap {
       map_ = nullptr;
     }
     void pin() {
-      if (entry_ && !strong_) {
-        entry_->newRef();
+      if (link_ && !strong_) {
+        Nodes::newRef(link_);
         strong_ = true;
       }
     }
     // Out of line, so that the walk over an unchanged map stays free of reference counting.
-    [[gnu::noinline, gnu::cold]] void release(Entry* e) {
+    [[gnu::noinline, gnu::cold]] void release(Link* l) {
       strong_ = false;
-      e->deleteRef();
+      Nodes::deleteRef(l);
     }
     void reset() {
       detach();
-      Entry* const e = std::exchange(entry_, nullptr);
-      if (strong_ && e) {
+      Link* const l = std::exchange(link_, nullptr);
+      if (strong_ && l) {
         strong_ = false;
-        e->deleteRef();
+        Nodes::deleteRef(l);
       }
     }
 
     HashMap const* map_ = nullptr;  // null once ended or once the map is gone
     std::uint64_t version_ = 0;
-    Place place_;          // where entry_'s bucket is, as of version_
-    bool strong_ = false;  // whether this iterator holds a reference to entry_
+    Place place_;          // where link_'s bucket is, as of version_
+    bool strong_ = false;  // whether this iterator holds a reference to link_'s entry
     IteratorBase* prevIterator_ = nullptr;
     IteratorBase* nextIterator_ = nullptr;
   };
@@ -401,7 +466,7 @@ class HashMap {
   // iterator converts to a const one, not the reverse.
   template <bool kConst>
   class BasicIterator : public IteratorBase {
-    using E = std::conditional_t<kConst, Entry const, Entry>;
+    using R = std::conditional_t<kConst, ConstRef, Ref>;
 
    public:
     BasicIterator() = default;
@@ -410,10 +475,12 @@ class HashMap {
     template <bool kOther>
     requires(kConst && !kOther) BasicIterator(BasicIterator<kOther> const& o) : IteratorBase(o) {}
 
-    E* ptr() const { return this->entry_; }
-    E* operator->() const { return this->entry_; }
-    E& operator*() const { return *this->entry_; }
-    Ptr<E> entry() const { return this->entry_; }
+    // The entry, or null at the end.
+    R ptr() const { return this->link_ ? at() : R(); }
+    R operator->() const { return at(); }
+    decltype(auto) operator*() const { return HashMap::deref(at()); }
+    // The entry with a reference of its own (plain entries only).
+    Ptr<std::remove_pointer_t<R>> entry() const { return ptr(); }
 
     BasicIterator& operator++() {
       this->step();
@@ -422,65 +489,121 @@ class HashMap {
 
    private:
     friend class HashMap;
-    BasicIterator(HashMap const* map, HashMapLink* at, Place place)
-        : IteratorBase(map, at, place) {}
+    BasicIterator(HashMap const* map, Link* at, Place place) : IteratorBase(map, at, place) {}
+    // The entry the iterator stands on; there is one (dereferencing an ended iterator is an
+    // error), which spares the conversion its test for null.
+    R at() const {
+      Link* const l = this->link_;
+      if (!l) __builtin_unreachable();
+      if constexpr (kConst) {
+        return Nodes::constRef(l);
+      } else {
+        return Nodes::ref(l);
+      }
+    }
   };
 
  private:
   template <class It>
   It beginAs() const {
     Place at;
-    HashMapLink* first = headFrom(0, at);
+    Link* first = headFrom(0, at);
     return first ? It(this, first, at) : It();
   }
   template <class It>
   It iteratorAs(Key const& key) const {
     std::uint32_t const rh = reversedHash(key);
-    Entry* e = findHashed(key, rh);
-    return e ? It(this, e, placeOf(index(rh))) : It();
+    Link* l = findAs<Link*>(key, rh);
+    return l ? It(this, l, placeOf(index(rh))) : It();
   }
 
-  static decltype(auto) keyOf(HashMapLink const* l) {
-    return static_cast<Entry const*>(l)->fwkKey();
+  static Ref refOf(Link* l) { return l ? Nodes::ref(l) : Ref(); }
+  static ConstRef constRefOf(Link const* l) { return l ? Nodes::constRef(l) : ConstRef(); }
+  // An entry as handed to a walk's function: a plain entry by reference, any other by value.
+  template <class R>
+  static decltype(auto) deref(R r) {
+    if constexpr (std::is_pointer_v<R>) {
+      return *r;
+    } else {
+      return r;
+    }
   }
-  static bool before(HashMapLink const* l, std::uint32_t rh, Key const& key) {
-    return l->rhash_ < rh || (l->rhash_ == rh && keyOf(l) < key);
+  static Link const* linkOf(Owned const& o) {
+    if constexpr (std::is_pointer_v<Ref>) {
+      return o.ptr();
+    } else {
+      return o.link();
+    }
   }
-  static Ptr<Entry> adopt(HashMapLink* l) {
-    l->linked_ = false;
-    l->next_ = nullptr;
-    Ptr<Entry> p(static_cast<Entry*>(l));
-    static_cast<Entry*>(l)->deleteRef();  // the map's reference now lives in `p`
-    return p;
+  // Makes `l` follow `prev` in bucket `b`'s chain, or head it when `prev` is null.
+  void linkAfter(std::size_t b, Link* prev, Link* l) {
+    if (prev) {
+      Nodes::nextIs(prev, l);
+    } else {
+      buckets_[b] = l;
+    }
+  }
+  template <class K>
+  static bool before(Link const* l, std::uint32_t rh, K const& key) {
+    std::uint32_t const lh = Nodes::rhash(l);
+    return lh < rh || (lh == rh && Nodes::key(l) < key);
+  }
+  static Owned adopt(Link* l) {
+    Nodes::unlink(l);
+    return Nodes::adopt(l);
   }
 
   // Iterators standing on `l` take their own reference before the map drops its one.
-  void pin(HashMapLink* l) const {
+  void pin(Link* l) const {
     for (IteratorBase* it = iterators_; it; it = it->nextIterator_)
-      if (it->entry_ == static_cast<Entry*>(l)) it->pin();
+      if (it->link_ == l) it->pin();
   }
 
   // The hint behind prefetch and prefetchAhead: the head of bucket `b`, when there is one.
   void prefetchBucket(std::size_t b) const {
     if (b >= buckets_.size()) return;
-    if (HashMapLink const* head = buckets_[b]) Qor::prefetch(head);
+    if (Link const* head = buckets_[b]) Qor::prefetch(head);
   }
 
   // Widened first, so that the empty table's shift of 32 gives bucket 0 without a test.
   std::size_t index(std::uint32_t rh) const { return std::uint64_t{rh} >> shift_; }
 
-  template <class K>
-  Entry* findHashed(K const& key, std::uint32_t rh) const {
-    if (buckets_.empty()) return nullptr;
-    for (HashMapLink* l = buckets_[index(rh)]; l; l = l->next_) {
-      if (l->rhash_ > rh) break;
-      if (l->rhash_ == rh) {
-        auto const& k = keyOf(l);
-        if (detail::sameKey(k, key)) return static_cast<Entry*>(l);
+  // The entry with `key` as R (Ref or ConstRef), or R() when there is none; handed out where
+  // it is found, so that a found entry is converted without testing it for null again.
+  template <class R, class K>
+  R findAs(K const& key, std::uint32_t rh) const {
+    if (buckets_.empty()) return R();
+    for (Link* l = buckets_[index(rh)]; l; l = Nodes::next(l)) {
+      std::uint32_t const lh = Nodes::rhash(l);
+      if (lh > rh) break;
+      if (lh == rh) {
+        decltype(auto) k = Nodes::key(l);
+        if (detail::sameKey(k, key)) {
+          if constexpr (std::is_same_v<R, Link*>) {
+            return l;
+          } else if constexpr (std::is_same_v<R, Ref>) {
+            return Nodes::ref(l);
+          } else {
+            return Nodes::constRef(l);
+          }
+        }
         if (key < k) break;
       }
     }
-    return nullptr;
+    return R();
+  }
+
+  template <class Fn>
+  void walk(Fn&& fn) const {
+    [[maybe_unused]] std::uint64_t const version = version_;
+    for (std::size_t w = 0; w < occupied_.size(); ++w) {
+      for (std::uint64_t bits = occupied_[w]; bits; bits &= bits - 1) {
+        for (Link const* l = buckets_[(w << 6) | std::countr_zero(bits)]; l; l = Nodes::next(l)) {
+          fn(l);
+          assert(version_ == version && "Qor::HashMap::forEach: the map changed during the walk");
+        }
+      }
+    }
   }
 
   // The position of bucket `b` in the occupancy bitmap, with the occupied buckets after it in
@@ -492,7 +615,7 @@ class HashMap {
 
   // The head of the first non-empty bucket from `b` on, or null; sets `at` to its place. The
   // bitmap keeps iteration from testing empty buckets one by one.
-  HashMapLink* headFrom(std::size_t b, Place& at) const {
+  Link* headFrom(std::size_t b, Place& at) const {
     std::size_t w = b >> 6;
     if (w >= occupied_.size()) return nullptr;
     std::uint64_t bits = occupied_[w] & (~std::uint64_t{0} << (b & 63));
@@ -505,11 +628,13 @@ class HashMap {
   }
 
   // The first entry strictly after (rh, key) in iteration order; sets `at` to its place.
-  HashMapLink* firstAfter(std::uint32_t rh, Key const& key, Place& at) const {
+  template <class K>
+  Link* firstAfter(std::uint32_t rh, K const& key, Place& at) const {
     if (buckets_.empty()) return nullptr;
     std::size_t const b = index(rh);
-    for (HashMapLink* l = buckets_[b]; l; l = l->next_) {
-      if (l->rhash_ > rh || (l->rhash_ == rh && key < keyOf(l))) {
+    for (Link* l = buckets_[b]; l; l = Nodes::next(l)) {
+      std::uint32_t const lh = Nodes::rhash(l);
+      if (lh > rh || (lh == rh && key < Nodes::key(l))) {
         at = placeOf(b);
         return l;
       }
@@ -520,20 +645,22 @@ class HashMap {
   void grow() {
     std::size_t const n = buckets_.empty() ? 8 : buckets_.size() * 2;
     unsigned const bits = static_cast<unsigned>(std::countr_zero(n));
-    std::vector<HashMapLink*> next(n, nullptr);
+    std::vector<Link*> next(n, nullptr);
     std::vector<std::uint64_t> occupied((n + 63) / 64, 0);
     unsigned const newShift = 32 - bits;
     // Each old chain is sorted by reversed hash, so it maps onto consecutive new buckets.
-    for (HashMapLink* head : buckets_) {
-      HashMapLink* l = head;
+    for (Link* head : buckets_) {
+      Link* l = head;
       while (l) {
-        std::size_t const b = l->rhash_ >> newShift;
+        std::size_t const b = Nodes::rhash(l) >> newShift;
         next[b] = l;
         occupied[b >> 6] |= std::uint64_t{1} << (b & 63);
-        HashMapLink* last = l;
-        while (last->next_ && (last->next_->rhash_ >> newShift) == b) last = last->next_;
-        l = last->next_;
-        last->next_ = nullptr;
+        Link* last = l;
+        for (Link* n2 = Nodes::next(last); n2 && (Nodes::rhash(n2) >> newShift) == b;
+             n2 = Nodes::next(last))
+          last = n2;
+        l = Nodes::next(last);
+        Nodes::nextIs(last, nullptr);
       }
     }
     buckets_.swap(next);
@@ -541,7 +668,7 @@ class HashMap {
     shift_ = newShift;
   }
 
-  std::vector<HashMapLink*> buckets_;
+  std::vector<Link*> buckets_;
   std::vector<std::uint64_t> occupied_;  // one bit per bucket: whether it has entries
   unsigned shift_ = 32;
   std::size_t size_ = 0;

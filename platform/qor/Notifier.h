@@ -129,9 +129,13 @@ class Notifier : public PtrInterface {
  public:
   Notifier() = default;
   // A copy is a new object: a count of its own, no notifiees.
-  Notifier(Notifier const&) : PtrInterface() {}  // NOLINT(bugprone-copy-constructor-init)
+  // NOLINTNEXTLINE(bugprone-copy-constructor-init)
+  Notifier(Notifier const& o) : PtrInterface(), derivedTail_(o.derivedTail_) {}
   // The registry belongs to the object, not to its value: assignment keeps it.
-  Notifier& operator=(Notifier const&) { return *this; }
+  Notifier& operator=(Notifier const& o) {
+    derivedTail_ = o.derivedTail_;
+    return *this;
+  }
   ~Notifier() override;
 
   std::size_t notifieeCount() const;
@@ -183,7 +187,7 @@ class Notifier : public PtrInterface {
 
   // The registry in order of registration. Most notifiers have a single notifiee, held in
   // place; more go to an array of 1 << capShift_ entries. The two bytes come first, to fill
-  // the tail of PtrInterface, and the object ends with two bytes free for a derived class.
+  // the tail of PtrInterface.
   std::uint8_t capShift_ = 0;
   bool holes_ = false;
   union {
@@ -192,6 +196,11 @@ class Notifier : public PtrInterface {
   };
   std::uint32_t size_ = 0;
   std::uint16_t delivering_ = 0;  // depth of nested deliveries
+
+ protected:
+  // The two bytes at the end, for a derived class: members a derived class declares itself
+  // come after its other bases, so a field it keeps here costs it no word of its own.
+  std::int16_t derivedTail_ = 0;
 };
 
 }  // namespace Qor

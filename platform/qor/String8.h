@@ -79,6 +79,9 @@ class String8 {
     return rhash_;
   }
 
+  // The reversed hash as kept: exact once reversedHash() has run (a 0 kept is then the hash).
+  friend std::uint32_t heldReversedHashOf(String8 const& s) { return s.rhash_; }
+
   friend bool operator==(String8 const& a, String8 const& b) {
     return a.size_ == b.size_ && (!a.rhash_ || !b.rhash_ || a.rhash_ == b.rhash_) &&
            sameBytes(a.data(), b.data(), a.size_);

@@ -14,7 +14,7 @@ void PolicyStateMachine::handleCardLed(Qor::Name const& led) {
   if (!entry) return;
   Hardware::Card::Status const* cards = cardStatusDir_.notifierPtr();
   if (!cards) return;
-  auto const* slot = cards->cardStatusMap().find(led);
+  auto slot = cards->cardStatusMap().find(led);
   Led::LightSetting const* setting =
       slot && slot->value() ? cardLight(slot->value()->state()) : &offLight;
   if (setting) set->ledIs(led, *entry, *setting);

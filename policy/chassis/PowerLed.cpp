@@ -14,7 +14,7 @@ void PolicyStateMachine::handlePowerLed(Qor::Name const& led) {
   if (!entry) return;
   Environment::Power::Status const* supplies = powerStatusDir_.notifierPtr();
   if (!supplies) return;
-  auto const* slot = supplies->powerSupplyMap().find(led);
+  auto slot = supplies->powerSupplyMap().find(led);
   Led::LightSetting const* setting =
       slot && slot->value() ? powerLight(slot->value()->state()) : &offLight;
   if (setting) set->ledIs(led, *entry, *setting);

@@ -134,7 +134,7 @@ typename Traits::Fold UnitCounts<Traits>::walk(Map const& map, std::uint64_t rea
   std::size_t counted = 0;
   typename Traits::Fold fold;
   for (auto it = map.begin(); it; ++it) {
-    typename Traits::Unit const* unit = it->value().ptr();
+    typename Traits::Unit const* unit = it->value();
     if (!unit) continue;
     Part const part = Traits::partOf(*unit);
     fold.take(part);

@@ -12,8 +12,8 @@ namespace port {
 
 // The object of a collection entry, or null for no entry or an entry holding none.
 template <class Entry>
-auto const* valueOf(Entry const* entry) {
-  return entry ? entry->value().ptr() : nullptr;
+auto const* valueOf(Entry const& entry) {
+  return entry ? entry->value() : nullptr;
 }
 
 // The object `map` holds under `led`. When the caller has an interface in hand (`held`, whose
@@ -27,7 +27,7 @@ template <class Map>
     assert(held->intfId() == led && "heldOrFound: the object in hand is not the LED's interface");
     decltype(valueOf(map.find(led))) holder = nullptr;
     map.forEachWithHash(led.reversedHash(), [&](auto const& entry) {
-      if (&entry.fwkKey() == &held->intfId()) holder = entry.value().ptr();
+      if (&entry.fwkKey() == &held->intfId()) holder = entry.value();
     });
     if (holder) return holder;
   }

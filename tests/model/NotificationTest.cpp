@@ -2,7 +2,10 @@
 // once per real change and not at all for a write that changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/model/Model.h"
 #include "tests/model/NotifyCheck.h"
@@ -269,8 +272,6 @@ TEST(ModelNotification, ChangesReachOnlyTheirOwnHandler) {
 // it; null, or an object filed under another key, keeps a key of its own. Moving between the
 // forms keeps the key, the notification and the object held.
 TEST(ModelNotification, ReferenceEntriesKeepTheirKeyInEveryForm) {
-  using Entry = Hardware::Card::Status::CardStatusMap::EntryType;
-  static_assert(sizeof(Entry) <= 40, "an entry of its object's own key is a counted pointer");
   Qor::Ptr<Hardware::Card::Status> dir = new Hardware::Card::Status("cards");
   auto c = NotifyCheck::listen<CardDirCounter>(dir);
   Qor::Ptr<Hardware::Card::CardStatus> one = new Hardware::Card::CardStatus("Linecard1");
@@ -292,6 +293,63 @@ TEST(ModelNotification, ReferenceEntriesKeepTheirKeyInEveryForm) {
   EXPECT_FALSE(dir->cardStatusHas("Linecard2"));
   EXPECT_EQ(dir->cardStatusDel("Linecard1"), two);
   EXPECT_EQ(dir->cardStatusCount(), 0u);
+}
+
+// An object is its own entry in one collection at a time: filed in a second collection (or
+// twice in one, under another key) it is held there by a keyed entry. Each collection finds,
+// walks and deletes its entries as before, and an object that leaves one stays in the other;
+// a copy of an object is in no collection.
+TEST(ModelNotification, AnObjectInTwoCollectionsIsInBoth) {
+  Qor::Ptr<Interface::AllEthPhyIntfStatusDir> first = new Interface::AllEthPhyIntfStatusDir("a");
+  Qor::Ptr<Interface::AllEthPhyIntfStatusDir> second = new Interface::AllEthPhyIntfStatusDir("b");
+  Qor::Ptr<Interface::EthPhyIntfStatus> port =
+      new Interface::EthPhyIntfStatus(Vemo::IntfId("Ethernet1"));
+  Qor::Ptr<Interface::EthPhyIntfStatus> other =
+      new Interface::EthPhyIntfStatus(Vemo::IntfId("Ethernet2"));
+  Vemo::IntfId const id("Ethernet1");
+  first->intfStatusIs(port);
+  second->intfStatusIs(port);
+  second->intfStatusIs(other);
+  first->intfStatusIs(Vemo::IntfId("Alias"), port);
+  EXPECT_TRUE(port->isInHashMap());
+
+  struct Case {
+    char const* name;
+    Interface::AllEthPhyIntfStatusDir const* dir;
+    std::vector<std::string> keys;
+  };
+  std::vector<Case> const cases = {{"first", first.ptr(), {"Alias", "Ethernet1"}},
+                                   {"second", second.ptr(), {"Ethernet1", "Ethernet2"}}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.dir->intfStatus(id), port);
+    std::vector<std::string> keys;
+    for (auto it = c.dir->intfStatusMap().begin(); it; ++it) {
+      EXPECT_EQ(it->value(), it->fwkKey() == Vemo::IntfId("Ethernet2") ? other.ptr() : port.ptr());
+      keys.push_back(it->fwkKey().stringValue().stringValue());
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, c.keys);
+  }
+  EXPECT_EQ(first->intfStatus(Vemo::IntfId("Alias")), port);
+
+  EXPECT_EQ(first->intfStatusDel(id), port);
+  EXPECT_EQ(second->intfStatus(id), port);
+  EXPECT_EQ(first->intfStatus(Vemo::IntfId("Alias")), port);
+  EXPECT_EQ(second->intfStatusDel(id), port);
+  EXPECT_FALSE(second->intfStatusHas(id));
+  EXPECT_EQ(second->intfStatus(Vemo::IntfId("Ethernet2")), other);
+  EXPECT_EQ(first->intfStatusDel(Vemo::IntfId("Alias")), port);
+  EXPECT_FALSE(port->isInHashMap());
+  EXPECT_EQ(port->references(), 1u);
+
+  // Back into a collection once it has left them all; a copy is not in it.
+  first->intfStatusIs(port);
+  Interface::EthPhyIntfStatus const copy(*port);
+  EXPECT_TRUE(port->isInHashMap());
+  EXPECT_FALSE(copy.isInHashMap());
+  first->intfStatusDelAll();
+  EXPECT_EQ(port->references(), 1u);
 }
 
 }  // namespace

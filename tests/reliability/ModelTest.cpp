@@ -1017,7 +1017,7 @@ Led::LightSetting ModelRun::arbitration(std::string const& led) const {
   Led::LightSetting result = lightValue(Light::off);
   std::uint64_t best = 0xffffffffu;
   for (auto it = c_.ledConfig->ledSetMap().begin(); it; ++it) {
-    Led::Set const* set = it->value().ptr();
+    Led::Set const* set = it->value();
     if (!set) continue;
     Led::LightSetting const* s = set->led(led);
     if (s && set->priority() < best) {

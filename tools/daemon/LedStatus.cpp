@@ -124,7 +124,8 @@ void LedStatus::setsChanged() {
   for (auto& w : watchers_->set) Watchers::stop(*w);
   watchers_->set.clear();
   for (auto const& slot : chassis_.ledConfig()->ledSetMap())
-    if (slot.value()) watchers_->set.push_back(Watchers::watch<Watchers::Set>(this, slot.value()));
+    if (slot.value())
+      watchers_->set.push_back(Watchers::watch<Watchers::Set>(this, Qor::Ptr(slot.value())));
   allDirty();
 }
 

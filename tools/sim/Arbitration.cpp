@@ -10,7 +10,7 @@ Arbitration arbitrate(Led::Config const& config, std::string const& led) {
   Qor::String8 const key(led);
   Led::LightSetting const* won = winningSetting(config, key);
   for (auto const& slot : config.ledSetMap()) {
-    Led::Set const* set = slot.value().ptr();
+    Led::Set const* set = slot.value();
     if (!set) continue;
     Led::LightSetting const* entry = set->led(key);
     if (!entry) continue;

@@ -252,7 +252,7 @@ void explainAggregate(Chassis const& chassis, Explanation& e) {
     e.policy = "aggregate power supply";
     PowerSummary summary;
     for (auto const& slot : chassis.power().powerSupplyMap()) {
-      auto const* s = slot.value().ptr();
+      auto const* s = slot.value();
       if (!s) continue;
       bool const part = takesPartInSummary(static_cast<std::uint32_t>(s->state()));
       e.inputs.push_back({"supply " + s->name().stringValue(),
@@ -266,7 +266,7 @@ void explainAggregate(Chassis const& chassis, Explanation& e) {
     e.policy = line ? "aggregate line card" : "aggregate fabric card";
     CardSummaries summaries;
     for (auto const& slot : chassis.cards().cardStatusMap()) {
-      auto const* c = slot.value().ptr();
+      auto const* c = slot.value();
       if (!c) continue;
       CardPart const part = cardPart(*c);
       bool const counted = part.kind == (line ? CardPart::line : CardPart::fabric);

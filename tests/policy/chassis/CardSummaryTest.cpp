@@ -51,7 +51,7 @@ Summaries fold(Hardware::Card::Status const* cards) {
   };
   if (cards) {
     for (auto it = cards->cardStatusMap().begin(); it; ++it) {
-      CardStatus const* card = it->value().ptr();
+      CardStatus const* card = it->value();
       if (!card || card->state() == 0 || card->state() == 1) continue;
       auto const s = static_cast<std::int32_t>(card->state());
       if (card->cardType() == 1) smaller(line, s);

@@ -26,7 +26,7 @@ std::int32_t fold(Environment::Power::Status const* power) {
   std::optional<std::int32_t> smallest;
   if (power) {
     for (auto it = power->powerSupplyMap().begin(); it; ++it) {
-      SupplyStatus const* supply = it->value().ptr();
+      SupplyStatus const* supply = it->value();
       if (!supply || supply->state() == 0 || supply->state() == 1) continue;
       smallest = smallest ? std::min(*smallest, std::int32_t{supply->state()}) : supply->state();
     }
