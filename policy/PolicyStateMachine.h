@@ -305,6 +305,18 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void handleLinkStatus();
   };
 
+  // What handleFanStatus last found for one fan, each with the version of the collection it
+  // was found in: trusted only while that collection is still at that version.
+  struct FanVisit {
+    FanTray* tray = nullptr;  // in fanTrayDir, under the fan's tray name
+    std::uint64_t trays = 0;
+    FanTray::QorFanStatus const* member = nullptr;  // the fan's entry in that tray
+    std::uint64_t members = 0;
+    Led::Set::LedMap::EntryType const* led = nullptr;  // that tray's LED in ledSet
+    std::uint64_t leds = 0;
+  };
+
+  // It keeps what its fan's last change found, so that the next one looks up only the fan.
   class QorFanStatus
       : public NamedReactor<QorFanStatus, Environment::Cooling::FanStatus::NotifieeConst,
                             kNoHooks> {
@@ -313,6 +325,9 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void reaction() { handleHwStatus(); }
     void onHwStatus() override { deliver(&QorFanStatus::handleHwStatus); }
     void handleHwStatus();
+
+   private:
+    FanVisit visit_;
   };
 
   // A unit (supply or card) reactor rewrites its unit's LED and its aggregate on every state
@@ -584,9 +599,12 @@ class PolicyStateMachine : public Qor::PtrInterface {
   void handleLocalSupeLed(Qor::Name const& led, LedEntry const* entry);
   void handleRemoteSupeLed(Qor::Name const& led, LedEntry const* entry);
   void handleMultiFanLed(Qor::Name const& led, LedEntry const* entry);
+  // handleFanStatus with what the fan's last visit found (FanVisit), kept up to date.
+  void handleFanStatus(Qor::Name const& name, FanVisit* visit);
   // handleFanTrayLed with the tray named `led`, found by the caller with nothing run since
-  // that could change the trays, or null to look it up.
-  void handleFanTrayLed(Qor::Name const& led, FanTray* known);
+  // that could change the trays, or null to look it up; `visit`, when given, holds the LED's
+  // entry of an earlier visit of that tray and takes the one found now.
+  void handleFanTrayLed(Qor::Name const& led, FanTray* known, FanVisit* visit);
 
   // Calls `f` on every reactor: the ten inputs in attribute order, the collections, then the
   // three aggregate-LED reactors (line card, fabric card, power supply).

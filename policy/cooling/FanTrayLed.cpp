@@ -15,7 +15,9 @@ using Environment::Cooling::HwStatus;
 // Trays and fanToFanTray entries are never removed here: a fan that leaves is taken out of the
 // tray last recorded for it, and a fan whose tray name changes joins its new tray without
 // leaving the old one.
-void PolicyStateMachine::handleFanStatus(Qor::Name const& name) {
+void PolicyStateMachine::handleFanStatus(Qor::Name const& name) { handleFanStatus(name, nullptr); }
+
+void PolicyStateMachine::handleFanStatus(Qor::Name const& name, FanVisit* visit) {
   if (!initialised_) return;
   LUMIVAR_TRACE(9, "handleFanStatus");
   // Without a cooling status every fan counts as gone.
@@ -29,13 +31,37 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name) {
     fan->fanTrayName().hash();
     tray = fan->fanTrayName();
     fanToFanTrayIs(name, tray);
-    if (fanTrayDir_) (found = fanTrayDir_->fanTrayIs(tray))->fanStatusIs(fan);
+    if (fanTrayDir_) {
+      // The tray and the fan's entry in it as the last visit found them, while neither
+      // collection has changed since: then fanTrayIs would return that tray and fanStatusIs
+      // find the entry already holding this fan.
+      FanTray* t = visit && visit->tray && visit->trays == fanTrayDir_->fanTrayMap().version() &&
+                           visit->tray->name() == tray
+                       ? visit->tray
+                       : nullptr;
+      bool const member = t && visit->member && visit->members == t->fanStatusMap().version() &&
+                          visit->member->value() == fan;
+      bool const kept = t != nullptr;
+      if (!t) t = (found = fanTrayDir_->fanTrayIs(tray)).ptr();
+      if (!member) t->fanStatusIs(fan);
+      if (visit) {
+        // A tray found afresh may be another one at the same address: its LED is looked up.
+        if (!kept) visit->led = nullptr;
+        visit->tray = t;
+        visit->trays = fanTrayDir_->fanTrayMap().version();
+        if (!member) visit->member = t->fanStatusMap().find(fan->name());
+        visit->members = t->fanStatusMap().version();
+      }
+      handleFanTrayLed(tray, t, visit);
+      return;
+    }
   } else {
     if (Qor::String8 const* remembered = fanToFanTray(name)) tray = *remembered;
     if (fanTrayDir_) (found = fanTrayDir_->fanTrayIs(tray))->fanStatusDel(name);
+    if (visit) *visit = {};
   }
   // Nothing here notifies: the LED's look-up of its tray would find the one just used.
-  handleFanTrayLed(tray, found.ptr());
+  handleFanTrayLed(tray, found.ptr(), nullptr);
 }
 
 // Before initialisation there are no trays to keep: the first full grouping is part of
@@ -60,14 +86,25 @@ void PolicyStateMachine::handleFanStatus() {
   }
 }
 
-void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) { handleFanTrayLed(led, nullptr); }
+void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) {
+  handleFanTrayLed(led, nullptr, nullptr);
+}
 
 // `known`, when given, is the tray named `led` in fanTrayDir, as the caller last found it.
-void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led, FanTray* known) {
+void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led, FanTray* known, FanVisit* visit) {
   // The trays as they are before the trace, whose sinks may change them.
   std::uint64_t const trays = fanTrayDir_ ? fanTrayDir_->fanTrayMap().version() : 0;
   LUMIVAR_TRACE(9, "handleFanTrayLed " << led);
-  auto const* entry = ledSet_ ? ledSet_->ledEntry(led) : nullptr;
+  if (!ledSet_) return;
+  // The visit's entry is the one of this tray's LED (the visit drops it for another tray),
+  // and still the set's while the set is at the version it was found at.
+  auto const* entry = visit && visit->led && visit->leds == ledSet_->ledMap().version()
+                          ? visit->led
+                          : ledSet_->ledEntry(led);
+  if (visit) {
+    visit->led = entry;
+    visit->leds = ledSet_->ledMap().version();
+  }
   if (!entry) return;
   // A lookup only: an LED whose tray does not exist shows the verdict of an empty tray.
   // The statuses of a tray of usual size are gathered on the stack: an event allocates nothing.
@@ -97,7 +134,7 @@ void PolicyStateMachine::QorFanStatus::handleHwStatus() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
   LUMIVAR_TRACE(9, "handleHwStatus " << name());
-  sm->handleFanStatus(name());
+  sm->handleFanStatus(name(), &visit_);
 }
 
 }  // namespace Lumivar

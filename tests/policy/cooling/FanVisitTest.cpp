@@ -1,0 +1,103 @@
+// A fan reactor keeps what its fan's last change found (the tray, the fan's entry in it, the
+// tray's LED entry). Over random sequences of fan, tray, LED and set changes, what each change
+// leaves is what the handler leaves when it looks everything up again: running it afresh for
+// the fan changes nothing, and every tray LED shows its tray's verdict.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/policy/chassis/ChassisChecks.h"
+
+namespace Lumivar::Test {
+namespace {
+
+using namespace Environment::Cooling;
+
+// Every tray with its fans, and every entry of the set with its setting.
+std::map<std::string, std::string> stateOf(Chassis const& c) {
+  std::map<std::string, std::string> out;
+  for (auto t = c.fanTrayDir->fanTrayMap().begin(); t; ++t) {
+    std::string fans;
+    for (auto f = t->fanStatusMap().begin(); f; ++f)
+      fans += f->fwkKey().stringValue() + (f->value() == c.cooling->fan(f->fwkKey()) ? " " : "* ");
+    out["tray " + t->fwkKey().stringValue()] = fans;
+  }
+  for (auto e = c.system->ledMap().begin(); e; ++e)
+    out["led " + e->fwkKey().stringValue()] = paletteName(e->value());
+  return out;
+}
+
+TEST(FanVisit, RandomEventsMatchALookUpAfresh) {
+  std::vector<std::string> const fans = {"Fan1/1", "Fan1/2", "Fan2/1", "Fan2/2", "Fan3/1"};
+  std::vector<std::string> const trays = {"FanTray1", "FanTray2", "FanTray3"};
+  int const statuses[] = {0, 1, 1, 1, 2, 2, 5};
+  int checked = 0;
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    Chassis c;
+    std::mt19937 rng(seed);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto someFan = [&] { return fans[pick(fans.size())]; };
+    auto someTray = [&] { return trays[pick(trays.size())]; };
+    auto someStatus = [&] { return static_cast<HwStatus>(statuses[pick(std::size(statuses))]); };
+    for (auto const& t : trays) c.led(t);
+    for (auto const& f : fans) c.fan(f, someTray(), someStatus());
+    c.start();
+
+    std::string changed;  // the fan whose reactor handled the event, if any
+    std::vector<RandomEvent> const events = {
+        {"hardware status", 10,
+         [&] {
+           changed = someFan();
+           if (auto f = c.cooling->fan(changed))
+             f->hwStatusIs(f->hwStatus() == hwStatusOk ? hwStatusFailed : hwStatusOk);
+         }},
+        {"tray name", 2,
+         [&] {
+           if (auto f = c.cooling->fan(someFan())) f->fanTrayNameIs(someTray());
+         }},
+        {"fan added or replaced by another object", 2,
+         [&] {
+           Qor::Ptr<FanStatus> f = new FanStatus(someFan());
+           f->fanTrayNameIs(someTray());
+           f->hwStatusIs(someStatus());
+           c.cooling->fanIs(f);
+         }},
+        {"fan removed", 1, [&] { c.cooling->fanDel(someFan()); }},
+        {"tray replaced by an empty one", 1, [&] { c.fanTrayDir->newFanTray(someTray()); }},
+        {"tray removed", 1, [&] { c.fanTrayDir->fanTrayDel(someTray()); }},
+        {"a tray's entry of a fan pointed at another object of that name", 1,
+         [&] {
+           std::string const name = someFan();
+           if (auto t = c.fanTrayDir->fanTray(someTray()); t && t->fanStatus(name))
+             t->fanStatusIs(new FanStatus(name));
+         }},
+        {"tray LED removed", 1, [&] { c.ledDel(someTray()); }},
+        {"tray LED added", 1, [&] { c.led(someTray()); }},
+        {"tray LED written over", 1,
+         [&] {
+           std::string const t = someTray();
+           if (c.system->ledHas(t)) c.system->ledIs(t, portDiagsLight);
+         }},
+    };
+    for (int step = 0; step < 300; ++step) {
+      RandomEvent const& e = pickEvent(events, rng);
+      SCOPED_TRACE(testing::Message() << "step " << step << ": " << e.name);
+      changed.clear();
+      e.apply();
+      if (changed.empty() || !c.cooling->fan(changed)) continue;
+      auto const after = stateOf(c);
+      c.sm->handleFanStatus(Qor::Name(changed));  // no visit: every look-up made afresh
+      ASSERT_EQ(stateOf(c), after);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 300);
+}
+
+}  // namespace
+}  // namespace Lumivar::Test
