@@ -22,11 +22,9 @@ struct PolicyStateMachine::LedVisit {
   std::uint64_t setVersion = 0;
 };
 
-void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name) {
-  handleLedHwConfig(name, LedVisit{});
-}
-
-void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name, LedVisit const& known) {
+// Inlined into each walk, so that what the walk knows (and what it never knows) is constant there.
+[[gnu::always_inline]] inline void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name,
+                                                                         LedVisit const& known) {
   if (!initialised_) return;
   LUMIVAR_TRACE(9, "handleLedHwConfig " << name);
   // Without an inventory (or a set to write) there is nothing to bring in line.
@@ -89,6 +87,10 @@ void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name, LedVisit const
       LUMIVAR_TRACE(0, "LED " << name << " has unsupported type " << device);
       break;
   }
+}
+
+void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name) {
+  handleLedHwConfig(name, LedVisit{});
 }
 
 void PolicyStateMachine::handleLedHwConfig() {
