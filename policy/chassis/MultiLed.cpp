@@ -8,14 +8,17 @@ namespace Lumivar {
 
 namespace {
 
+// The change itself, out of line: the rescan it sets off may replace the wrapper.
+[[gnu::noinline]] void change(Led::LightSettingWrapper* wrapper, Led::LightSetting const& setting) {
+  Qor::Ptr<Led::LightSettingWrapper> keep = wrapper;
+  keep->lightSettingIs(setting);
+}
+
 // Stores `setting` into the wrapper; a change notifies the wrapper's reactor, which rescans
-// the LEDs of its class. No wrapper (before initialisation) or no setting: nothing.
-void store(Led::LightSettingWrapper* wrapper, Led::LightSetting const* setting) {
-  if (!wrapper || !setting) return;
-  // An equal setting notifies nothing: most recomputations end here, without the hold below.
-  if (wrapper->lightSetting() == *setting) return;
-  Qor::Ptr<Led::LightSettingWrapper> keep = wrapper;  // the rescan may replace the wrapper
-  keep->lightSettingIs(*setting);
+// the LEDs of its class. No wrapper (before initialisation) or no setting: nothing. An equal
+// setting notifies nothing: most recomputations end at the comparison, inline.
+inline void store(Led::LightSettingWrapper* wrapper, Led::LightSetting const* setting) {
+  if (wrapper && setting && !(wrapper->lightSetting() == *setting)) change(wrapper, *setting);
 }
 
 // Whether reactor `r` hears every change of what it watches, for `owner`, before any other
