@@ -37,27 +37,26 @@ class Slot : public PtrInterface, public HashMapLink {
   Value value_;
 };
 
+class Entity;
+
 // Qor::RefLink is the chain link of an object that a keyed collection of counted objects can
-// hold without an entry of its own: one word, the next link of the chain with two flags in its
-// low bits (whether the link is in a collection; whether it belongs to a keyed entry, below).
-// Every entity has one, so the common entry, an object filed under its own key, is the object
-// itself, and a look-up goes from the bucket straight to the object.
+// hold without an entry of its own: the next link of the chain, nothing else. Every entity has
+// one, so the common entry, an object filed under its own key, is the object itself, and a
+// look-up goes from the bucket straight to the object. Whether the link is in a collection, and
+// whether it belongs to a keyed entry (below), the entity keeps in its spare flags, off the walk.
 class RefLink {
  public:
   RefLink() = default;
-  // A copy of an object is in no collection.
+  // A copy of an object is in no collection, and an assignment keeps the object's own place.
   RefLink(RefLink const&) noexcept {}
-  RefLink& operator=(RefLink const&) noexcept { return *this; }
-
-  bool isInHashMap() const { return (word_ & kLinked) != 0; }
+  RefLink& operator=(RefLink const&) noexcept {  // NOLINT(bugprone-unhandled-self-assignment)
+    return *this;
+  }
 
  private:
   template <class Key, class Elem, class KeyOf>
   friend class RefSlot;
-  static constexpr std::uintptr_t kLinked = 1;
-  static constexpr std::uintptr_t kKeyed = 2;
-  static constexpr std::uintptr_t kFlags = kLinked | kKeyed;
-  std::uintptr_t word_ = 0;
+  RefLink* next_ = nullptr;
 };
 
 namespace detail {
@@ -93,23 +92,22 @@ using MemberClass = typename detail::MemberClassOf<M>::type;
 //   map.insert(Map::EntryType::make(led->name(), led));   // the entity itself is linked
 //   if (auto slot = map.find(Name("Status1"))) use(slot->value());
 //
-// Contract: KeyOf names as `Base` the class that declares the key (a base of Elem, itself
-// derived from RefLink and PtrInterface, with a constructor from the key, as entities are), and
-// reads the key from it. A keyed entry is a Base of its own. make() picks the
-// form; a keyed entry takes another value in place (valueIs), an object that is its own entry
-// is replaced through the collection's insert. The collection holds a reference to the object (own
-// form) or to the keyed entry, and an iterator standing on either keeps it alive. A handle is valid
-// while its entry is in the collection, or while an iterator or a Held keeps it. value() is the
-// object, or null.
+// Contract: KeyOf names as `Base` the class that declares the key (an entity class, a base of
+// Elem, with a constructor from the key), and reads the key from it. A keyed entry is a Base of its
+// own. make() picks the form; a keyed entry takes another value in place (valueIs), an object that
+// is its own entry is replaced through the collection's insert. The collection holds a reference to
+// the object (own form) or to the keyed entry, and an iterator standing on either keeps it alive. A
+// handle is valid while its entry is in the collection, or while an iterator or a Held keeps it.
+// value() is the object, or null.
 template <class Key, class Elem, class KeyOf>
 class RefSlot {
   // The class that declares the key KeyOf reads (an entity's name, an interface's identifier):
   // a keyed entry is one too, built from its key, so both forms keep the key in one place.
   using KeyBase = typename KeyOf::Base;
-  static_assert(std::is_base_of_v<KeyBase, Elem> && std::is_base_of_v<RefLink, KeyBase>);
+  static_assert(std::is_base_of_v<KeyBase, Elem> && std::is_base_of_v<Entity, KeyBase>);
   struct Keyed final : KeyBase {
     Keyed(Key const& key, Ptr<Elem> value) : KeyBase(key), value_(std::move(value)) {
-      static_cast<RefLink&>(*this).word_ = RefLink::kKeyed;
+      this->refLinkFlags_() = kKeyed;
     }
     Ptr<Elem> value_;
   };
@@ -121,7 +119,7 @@ class RefSlot {
   // The entry for `value` under `key`: the object itself when it is filed under its own key
   // and in no collection yet, a keyed entry otherwise.
   static Held make(Key const& key, Ptr<Elem> value) {
-    if (value && !static_cast<RefLink const&>(*value).isInHashMap() && KeyOf::of(*value) == key)
+    if (value && !value->isInHashMap() && KeyOf::of(*value) == key)
       return Held(static_cast<RefLink*>(value.release()));
     Keyed* k = new Keyed(key, std::move(value));
     k->newRef();
@@ -154,7 +152,13 @@ class RefSlot {
  private:
   explicit RefSlot(RefLink* link) : link_(link) {}
 
-  static bool keyed(RefLink const* l) { return (l->word_ & RefLink::kKeyed) != 0; }
+  // The flags of a link's entity (see Entity::refLinkFlags_).
+  static constexpr std::uint8_t kLinked = 1;
+  static constexpr std::uint8_t kKeyed = 2;
+  static std::uint8_t& flags(RefLink const* l) {
+    return const_cast<KeyBase*>(static_cast<KeyBase const*>(l))->refLinkFlags_();
+  }
+  static bool keyed(RefLink const* l) { return (flags(l) & kKeyed) != 0; }
   // Either form is a KeyBase, whose key KeyOf reads: no test of the form on a walk.
   static Key const& keyOf(RefLink const* l) { return KeyOf::of(*static_cast<KeyBase const*>(l)); }
   static Elem* valueOf(RefLink* l) {
@@ -206,19 +210,25 @@ struct RefSlot<Key, Elem, KeyOf>::HashMapNodes {
   using ConstRef = RefSlot;
   using Owned = Held;
 
-  static Link* next(Link const* l) {
-    // The word is a pointer with two flags in bits an aligned link never uses.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
-    return reinterpret_cast<Link*>(l->word_ & ~RefLink::kFlags);
-  }
-  static void nextIs(Link* l, Link* n) {
-    l->word_ = reinterpret_cast<std::uintptr_t>(n) | (l->word_ & RefLink::kFlags);
-  }
+  static Link* next(Link const* l) { return l->next_; }
+  static void nextIs(Link* l, Link* n) { l->next_ = n; }
   // Every key in a map was hashed when it went in.
   static std::uint32_t rhash(Link const* l) { return Qor::heldReversedHash(keyOf(l)); }
-  static bool linked(Link const* l) { return l->isInHashMap(); }
-  static void linkIn(Link* l, std::uint32_t) { l->word_ |= RefLink::kLinked; }
-  static void unlink(Link* l) { l->word_ &= RefLink::kKeyed; }
+  static bool linked(Link const* l) { return (flags(l) & kLinked) != 0; }
+  // The flags are the link's entity's: an optimising GCC that follows the link from an object it
+  // knows only as a RefLink calls the write out of bounds.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+  static void linkIn(Link* l, std::uint32_t) { flags(l) |= kLinked; }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+  static void unlink(Link* l) {
+    flags(l) &= kKeyed;
+    l->next_ = nullptr;
+  }
   static Key const& key(Link const* l) { return keyOf(l); }
   static void newRef(Link const* l) { RefSlot::newRef(l); }
   static void deleteRef(Link const* l) { RefSlot::deleteRef(l); }
@@ -236,6 +246,9 @@ class Entity : public Notifier, public RefLink {
   Name const& name() const { return name_; }
   Entity* parent() const { return parent_; }
   void parentIs(Entity* parent) { parent_ = parent; }
+  // Whether the entity is in a collection of counted objects as its own entry (see RefSlot).
+  bool isInHashMap() const { return (derivedFlags_ & 1) != 0; }
+
   // Identifiers within a type are small: kept in the notifier's free tail.
   AttributeId parentAttrId() const { return derivedTail_; }
   void parentAttrIdIs(AttributeId id) {
@@ -261,6 +274,11 @@ class Entity : public Notifier, public RefLink {
   };
 
  private:
+  template <class Key, class Elem, class KeyOf>
+  friend class RefSlot;
+  // The flags of the entity's RefLink: in a collection (1), a keyed entry (2).
+  std::uint8_t& refLinkFlags_() { return derivedFlags_; }
+
   Name name_;
   Entity* parent_ = nullptr;
 };

@@ -190,6 +190,13 @@ class Notifier : public PtrInterface {
   // the tail of PtrInterface.
   std::uint8_t capShift_ = 0;
   bool holes_ = false;
+
+ protected:
+  // One byte for a derived class's flags about the object itself (not its value: a copy
+  // starts with none), in the tail of PtrInterface.
+  std::uint8_t derivedFlags_ = 0;
+
+ private:
   union {
     NotifieeBase* one_ = nullptr;
     NotifieeBase** many_;
