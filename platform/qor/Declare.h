@@ -86,7 +86,7 @@
 
 #define QOR_D_ACC_V(name, Cap, K, T, id)                                                   \
   static constexpr ::Qor::AttributeId name##AttrId = id;                                   \
-  using Cap##Map = ::Qor::HashMap<::Qor::Slot<K, T>, K>;                                   \
+  using Cap##Map = ::Qor::HashMap<::Qor::ValueSlot<K, T>, K>;                              \
   T const* name(K const& key) const {                                                      \
     auto* s = name##_.find(key);                                                           \
     return s ? &s->value() : nullptr;                                                      \
@@ -99,7 +99,7 @@
       if (s->value() == v) return;                                                         \
       s->valueIs(v);                                                                       \
     } else {                                                                               \
-      name##_.insert(new ::Qor::Slot<K, T>(key, v));                                       \
+      name##_.insert(new ::Qor::ValueSlot<K, T>(key, v));                                  \
     }                                                                                      \
     this->qorNotify(&NotifieeConst::on##Cap, key);                                         \
   }                                                                                        \
@@ -109,7 +109,7 @@
   /* Inserts for a `key` just found without an entry, looking nothing up first. */         \
   void name##IsNew(K const& key, T const& v) {                                             \
     assert(!name##_.find(key) && "nameIsNew: the key has an entry");                       \
-    name##_.insert(new ::Qor::Slot<K, T>(key, v));                                         \
+    name##_.insert(new ::Qor::ValueSlot<K, T>(key, v));                                    \
     this->qorNotify(&NotifieeConst::on##Cap, key);                                         \
   }                                                                                        \
   /* `at` must be the entry under `key` (from nameEntry), still in the collection. */      \

@@ -37,6 +37,61 @@ class Slot : public PtrInterface, public HashMapLink {
   Value value_;
 };
 
+// Qor::ValueSlot<Key, Value> is the entry of a declared collection of values (Declare.h's V):
+// a key and a value, counted without a virtual table, linked by one word, its hash the key's
+// own cached one. It holds what a Slot holds in two words less (a "system" entry of a light
+// setting: 72 bytes, not 88). Final, so that its count can destroy it by its own type.
+template <class Key, class Value>
+class ValueSlot final {
+ public:
+  struct HashMapNodes;
+
+  ValueSlot(Key key, Value value) : key_(std::move(key)), value_(std::move(value)) {}
+  ValueSlot(ValueSlot const&) = delete;
+  ValueSlot& operator=(ValueSlot const&) = delete;
+  ~ValueSlot() {
+    assert(references_.value() == 0 &&
+           "Qor::ValueSlot: destroying an entry that is still referenced");
+  }
+
+  Key const& fwkKey() const { return key_; }
+  Value const& value() const { return value_; }
+  Value& value() { return value_; }
+  void valueIs(Value v) { value_ = std::move(v); }
+  bool isInHashMap() const { return linked_; }
+  // The bit-reversed hash of the key, as its map placed it; valid while in a map.
+  std::uint32_t reversedHash() const { return heldReversedHash(key_); }
+
+  std::uint32_t references() const { return references_.value(); }
+  void newRef() const { references_.take(); }
+  void deleteRef() const {
+    if (references_.drop()) delete this;
+  }
+
+ private:
+  RefCount references_;
+  bool linked_ = false;
+  ValueSlot* next_ = nullptr;
+  Key key_;
+  Value value_;
+};
+
+// How Qor::HashMap walks a collection of ValueSlot entries (see LinkNodes): every key in a map
+// was hashed when it went in, so its cached hash is the entry's.
+template <class Key, class Value>
+struct ValueSlot<Key, Value>::HashMapNodes : LinkNodesOf<ValueSlot, ValueSlot> {
+  using Link = ValueSlot;
+  static Link* next(Link const* l) { return l->next_; }
+  static void nextIs(Link* l, Link* n) { l->next_ = n; }
+  static std::uint32_t rhash(Link const* l) { return heldReversedHash(l->key_); }
+  static bool linked(Link const* l) { return l->linked_; }
+  static void linkIn(Link* l, std::uint32_t) { l->linked_ = true; }
+  static void unlink(Link* l) {
+    l->linked_ = false;
+    l->next_ = nullptr;
+  }
+};
+
 class Entity;
 
 // Qor::RefLink is the chain link of an object that a keyed collection of counted objects can

@@ -133,32 +133,24 @@ class HashMapLink {
   bool linked_ = false;
 };
 
-// How a map reaches its entries from the links of its chains (the map's Nodes): the plain
-// form, where the entry itself derives from HashMapLink, is handed out by pointer and keeps
-// its hash in the link. A collection whose chains hold links of more than one kind of object
-// (a reference collection, see RefSlot in Entity.h) names a policy of its own as
-// `Entry::HashMapNodes`, with the same members.
-template <class Entry>
-struct LinkNodes {
-  using Link = HashMapLink;
+// How a map reaches its entries from the links of its chains (the map's Nodes). LinkNodes is
+// the plain form, where the entry derives from HashMapLink, is handed out by pointer and keeps
+// its hash in the link. An entry laid out otherwise names a policy of its own as
+// `Entry::HashMapNodes`, with the same members: a reference collection, whose chains hold two
+// kinds of object (RefSlot in Entity.h), or a value entry linked by one word (ValueSlot).
+//
+// LinkNodesOf is what a plain policy does whatever its link looks like: the entry is reached
+// from its link (a base, or the entry itself) by a cast, handed out by pointer and counted by
+// its own newRef/deleteRef.
+template <class Entry, class L>
+struct LinkNodesOf {
+  using Link = L;
   // What find, the iterators and forEach hand out.
   using Ref = Entry*;
   using ConstRef = Entry const*;
   // What insert takes and what insert and erase give back: the entry with one reference.
   using Owned = Ptr<Entry>;
 
-  static Link* next(Link const* l) { return l->next_; }
-  static void nextIs(Link* l, Link* n) { l->next_ = n; }
-  static std::uint32_t rhash(Link const* l) { return l->rhash_; }
-  static bool linked(Link const* l) { return l->linked_; }
-  static void linkIn(Link* l, std::uint32_t rh) {
-    l->rhash_ = rh;
-    l->linked_ = true;
-  }
-  static void unlink(Link* l) {
-    l->linked_ = false;
-    l->next_ = nullptr;
-  }
   static decltype(auto) key(Link const* l) { return static_cast<Entry const*>(l)->fwkKey(); }
   static void newRef(Link const* l) { static_cast<Entry const*>(l)->newRef(); }
   static void deleteRef(Link const* l) { static_cast<Entry const*>(l)->deleteRef(); }
@@ -170,6 +162,23 @@ struct LinkNodes {
     Owned p(static_cast<Entry*>(l));
     static_cast<Entry*>(l)->deleteRef();
     return p;
+  }
+};
+
+template <class Entry>
+struct LinkNodes : LinkNodesOf<Entry, HashMapLink> {
+  using Link = HashMapLink;
+  static Link* next(Link const* l) { return l->next_; }
+  static void nextIs(Link* l, Link* n) { l->next_ = n; }
+  static std::uint32_t rhash(Link const* l) { return l->rhash_; }
+  static bool linked(Link const* l) { return l->linked_; }
+  static void linkIn(Link* l, std::uint32_t rh) {
+    l->rhash_ = rh;
+    l->linked_ = true;
+  }
+  static void unlink(Link* l) {
+    l->linked_ = false;
+    l->next_ = nullptr;
   }
 };
 

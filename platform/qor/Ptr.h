@@ -35,32 +35,51 @@ namespace detail {
 extern bool threadSafePtr_;
 }
 
+// A reference count, atomic while the thread-safe-pointer switch is on: the count of every
+// counted object, virtual (PtrInterface) or not (a collection's value entries).
+class RefCount {
+ public:
+  RefCount() = default;
+  RefCount(RefCount const&) {}  // a copy is a new object
+  RefCount& operator=(RefCount const&) { return *this; }
+
+  std::uint32_t value() const { return n_.load(std::memory_order_relaxed); }
+  void take() const {
+    if (detail::threadSafePtr_) {
+      n_.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      n_.store(n_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+  }
+  // Drops one; whether that was the last.
+  bool drop() const {
+    std::uint32_t before;
+    if (detail::threadSafePtr_) {
+      before = n_.fetch_sub(1, std::memory_order_acq_rel);
+    } else {
+      before = n_.load(std::memory_order_relaxed);
+      n_.store(before - 1, std::memory_order_relaxed);
+    }
+    assert(before != 0 && "Qor::PtrInterface: reference count underflow");
+    return before == 1;
+  }
+
+ private:
+  mutable std::atomic<std::uint32_t> n_{0};
+};
+
 class PtrInterface {
  public:
   PtrInterface() = default;
-  PtrInterface(PtrInterface const&) : references_(0) {}
+  PtrInterface(PtrInterface const&) {}
   PtrInterface& operator=(PtrInterface const&) { return *this; }
 
-  std::uint32_t references() const { return references_.load(std::memory_order_relaxed); }
+  std::uint32_t references() const { return references_.value(); }
 
-  void newRef() const {
-    if (detail::threadSafePtr_) {
-      references_.fetch_add(1, std::memory_order_relaxed);
-    } else {
-      references_.store(references_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    }
-  }
+  void newRef() const { references_.take(); }
 
   void deleteRef() const {
-    std::uint32_t before;
-    if (detail::threadSafePtr_) {
-      before = references_.fetch_sub(1, std::memory_order_acq_rel);
-    } else {
-      before = references_.load(std::memory_order_relaxed);
-      references_.store(before - 1, std::memory_order_relaxed);
-    }
-    assert(before != 0 && "Qor::PtrInterface: reference count underflow");
-    if (before == 1) const_cast<PtrInterface*>(this)->zeroReferencesIs(true);
+    if (references_.drop()) const_cast<PtrInterface*>(this)->zeroReferencesIs(true);
   }
 
   bool isNondestructing() const { return isNondestructing_; }
@@ -78,12 +97,12 @@ class PtrInterface {
 
  protected:
   virtual ~PtrInterface() {
-    assert(references_.load(std::memory_order_relaxed) == 0 &&
+    assert(references_.value() == 0 &&
            "Qor::PtrInterface: destroying an object that is still referenced");
   }
 
  private:
-  mutable std::atomic<std::uint32_t> references_{0};
+  RefCount references_;
   bool isNondestructing_ = false;
 };
 

@@ -353,3 +353,26 @@ TEST(ModelNotification, AnObjectInTwoCollectionsIsInBoth) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value collection's iterator keeps the entry it stands on: deleted under it, the entry
+// still reads as it was and the walk moves on to what follows, as for every other collection.
+TEST(ModelNotification, AValueEntryOutlivesItsDeletionWhileAnIteratorStandsOnIt) {
+  Qor::Ptr<Led::Set> set = new Led::Set("system");
+  Led::LightSetting lit;
+  lit.color1 = 1;
+  for (char const* led : {"Status1", "Status2", "Status3"}) set->ledIs(led, lit);
+  std::vector<std::string> walked;
+  for (auto it = set->ledMap().begin(); it; ++it) {
+    std::string const key = it->fwkKey().stringValue();
+    set->ledDelAll();
+    EXPECT_EQ(it->fwkKey().stringValue(), key);
+    EXPECT_EQ(it->value(), lit);
+    walked.push_back(key);
+  }
+  EXPECT_EQ(walked.size(), 1u);
+  EXPECT_EQ(set->ledCount(), 0u);
+}
+
+}  // namespace
