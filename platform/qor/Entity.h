@@ -7,8 +7,9 @@
 //
 // An entity knows its parent by a plain pointer (a parent owns its children, not the reverse)
 // and the attribute identifier under which the parent records it.
-// Qor::Slot<Key, Value> is the plain entry of a keyed collection: a key and a value; Qor::RefSlot
-// the entry of a collection of counted objects, most often the object itself.
+// Qor::Slot<Key, Value> is the plain entry of a keyed collection: a key and a value;
+// Qor::ValueSlot the leaner one of a declared collection of values; Qor::RefSlot the entry of a
+// collection of counted objects, most often the object itself.
 #pragma once
 
 #include <cassert>
@@ -137,7 +138,8 @@ using MemberClass = typename detail::MemberClassOf<M>::type;
 // (`KeyOf::of(elem)`, a reference into the object), and then its own RefLink is the entry: no
 // allocation, no second copy of the key. An entry that holds null, an object filed under
 // another key, or an object whose link is already in a collection, is a small keyed entry of
-// its own (key and counted pointer), told apart by a flag in the link.
+// its own (an object of the key's class holding a counted pointer), told apart by a flag of the
+// entity.
 //
 //   struct ByName {
 //     using Base = Entity;   // the class whose member is the key
