@@ -103,6 +103,8 @@ void PolicyStateMachine::handleLocalSupeLed(Qor::Name const& led) {
   handleLocalSupeLed(led, nullptr);
 }
 void PolicyStateMachine::handleLocalSupeLed(Qor::Name const& led, LedEntry const* entry) {
+  // The trace's sinks may change the set: a traced call looks the entry up after the trace.
+  if (trace.isActive(9)) entry = nullptr;
   LUMIVAR_TRACE(9, "handleLocalSupeLed " << led);
   showCurrent(ledSet_.ptr(), led, entry, currentLocalSupeSetting);
 }
@@ -111,6 +113,8 @@ void PolicyStateMachine::handleRemoteSupeLed(Qor::Name const& led) {
   handleRemoteSupeLed(led, nullptr);
 }
 void PolicyStateMachine::handleRemoteSupeLed(Qor::Name const& led, LedEntry const* entry) {
+  // The trace's sinks may change the set: a traced call looks the entry up after the trace.
+  if (trace.isActive(9)) entry = nullptr;
   LUMIVAR_TRACE(9, "handleRemoteSupeLed " << led);
   showCurrent(ledSet_.ptr(), led, entry, currentRemoteSupeSetting);
 }

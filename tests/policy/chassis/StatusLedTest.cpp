@@ -286,6 +286,43 @@ TEST(StatusLed, PerLedHandlersCopyTheCurrentSetting) {
   EXPECT_TRUE(entryIs(c, "MultiFan9", "absent"));
 }
 
+// The supervisor handlers trace before they write: what that trace's sink does to the LED's
+// entry is what the write finds, whichever walk handed the entry along.
+TEST(StatusLed, SupervisorHandlersWriteTheEntryTheSetHoldsAfterTheirTrace) {
+  struct Case {
+    char const* name;
+    std::uint16_t devType;
+    char const* trace;
+    char const* led;
+    bool again;  // the sink gives the LED an entry of its own again
+    char const* expected;
+  };
+  Case const cases[] = {
+      {"local, deleted", devActiveLocal, "handleLocalSupeLed Active1", "Active1", false, "absent"},
+      {"local, made again", devActiveLocal, "handleLocalSupeLed Active1", "Active1", true,
+       "localSupeOnLight"},
+      {"remote, deleted", devActiveRemote, "handleRemoteSupeLed Active2", "Active2", false,
+       "absent"},
+      {"remote, made again", devActiveRemote, "handleRemoteSupeLed Active2", "Active2", true,
+       "supeOffLight"},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    CellIdentity cell(1, "supervisor");
+    Chassis c;
+    populate(c, 1, 3);
+    c.redundancy->hwModeIs(Redundancy::hwModeActive);
+    c.start();
+    TraceProbe probe(k.trace, [&] {
+      c.system->ledDel(k.led);
+      if (k.again) markEntry(c, k.led);
+    });
+    c.sm->doRescanLeds(k.devType);
+    EXPECT_EQ(probe.hits(), 1);
+    EXPECT_TRUE(entryIs(c, k.led, k.expected));
+  }
+}
+
 // Empties the four current settings for the length of a test, and gives them back.
 class EmptyCurrentSettings {
  public:
