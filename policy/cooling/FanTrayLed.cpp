@@ -133,6 +133,15 @@ void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led, FanTray* known, 
 void PolicyStateMachine::QorFanStatus::handleHwStatus() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
+  if (!trace.isActive(9)) [[likely]] {
+    // Untraced, nothing the handler runs before its last use of the name and the visit
+    // notifies: the LED's write comes after.
+    sm->handleFanStatus(name(), &visit_);
+    return;
+  }
+  // A trace's sink may take the fan away, which retires this reactor: it is held while the
+  // handler goes on with its name and its visit.
+  Qor::Ptr<QorFanStatus> keep = this;
   LUMIVAR_TRACE(9, "handleHwStatus " << name());
   sm->handleFanStatus(name(), &visit_);
 }

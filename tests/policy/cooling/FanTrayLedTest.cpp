@@ -126,6 +126,29 @@ TEST(FanTrayLed, ShowsTheTrayTheDirectoryHoldsAfterItsTrace) {
   }
 }
 
+// A trace's sink that takes away the fan being handled retires its reactor mid-handler: the
+// handler finishes on what the directory holds, and the tray is left without the fan.
+TEST(FanTrayLed, AFanTakenAwayByATraceSinkLeavesItsTray) {
+  for (char const* at : {"handleHwStatus Fan1", "handleFanStatus", "handleFanTrayLed FanTray1"}) {
+    SCOPED_TRACE(at);
+    Chassis c;
+    c.led("FanTray1");
+    auto fan = c.fan("Fan1", "FanTray1", hwStatusOk);
+    c.start();
+    ASSERT_EQ(trayEntry(c, "FanTray1"), "fanOkLight");
+    bool done = false;
+    TraceProbe probe(at, [&] {
+      if (done) return;
+      done = true;
+      c.cooling->fanDel("Fan1");
+    });
+    fan->hwStatusIs(hwStatusFailed);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(trayMembers(c, "FanTray1"), Names{});
+    EXPECT_EQ(trayEntry(c, "FanTray1"), "offLight");
+  }
+}
+
 // Generic attribute access may call the handler at any time: it does not wait for
 // initialisation, and an input it lacks reads as no tray.
 TEST(FanTrayLed, RunsBeforeInitialisationAndWithoutADirectory) {
