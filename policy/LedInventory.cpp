@@ -42,7 +42,8 @@ struct PolicyStateMachine::LedVisit {
   }
   LUMIVAR_TRACE(9, "handleLedHwConfig added led: " << name);
   // The per-class handlers write only existing entries; an existing one keeps its setting.
-  // One found here is handed to the handlers that take it: nothing runs in between.
+  // One found here is handed to the handlers that take it; those that trace before they write
+  // look it up again while a trace's sink may run.
   bool const held = known.inSet && known.setVersion == ledSet_->ledMap().version();
   LedEntry const* entry = held ? nullptr : ledSet_->ledEntry(name);
   if (!held && !entry) ledSet_->ledIsNew(name, offLight);

@@ -404,6 +404,30 @@ TEST(LedInventory, WalkVisitsSeeWhatATraceSinkChangedBeforeThem) {
          EXPECT_TRUE(trace.contains("handlePortLed Ethernet3"));
          EXPECT_TRUE(c.entry("Ethernet3"));  // made again, then written by the port handler
        }},
+      {"the inventory is replaced by one at the same version", rescan,
+       "handleLedHwConfig Ethernet2",
+       [](Chassis& c) {
+         // Only its identity tells the new inventory from the walked one.
+         Qor::Ptr<Hardware::Led::LedSystemConfigDir> other =
+             new Hardware::Led::LedSystemConfigDir("config");
+         for (char const* led : {"Ethernet1", "Ethernet3", "Active1"})
+           other->ledsIs(c.ledHw->leds(led));
+         Qor::Name const pad("Pad");
+         while (other->ledsMap().version() < c.ledHw->ledsMap().version()) {
+           if (other->ledsHas(pad)) {
+             other->ledsDel(pad);
+           } else {
+             other->ledsIs(pad, nullptr);
+           }
+         }
+         ASSERT_EQ(other->ledsMap().version(), c.ledHw->ledsMap().version());
+         c.ledHw = other;
+         c.sm->ledHwConfigsIs(other);
+       },
+       [](Chassis const& c, Qor::TraceCapture const& trace) {
+         EXPECT_FALSE(trace.contains("handlePortLed Ethernet2"));
+         EXPECT_FALSE(c.entry("Ethernet2"));
+       }},
   };
   for (auto const& k : cases) {
     SCOPED_TRACE(k.name);
