@@ -45,6 +45,25 @@ TEST(LedToDevice, ClassifiesByTheFirstMatchingPrefix) {
       {"M", 0},
       {"Beacon", 0},
       {"", 0},
+      // A name that holds another class's prefix after its own is decided by its own; one
+      // that holds a prefix anywhere but at its start matches none.
+      {"FanEthernet1", devFan},
+      {"EthernetFan1", devEthernet},
+      {"StatusActive1", devStatus},
+      {"ActiveEthernet1", devActiveRemote},
+      {"LinecardFabric1", devCard},
+      {"PowerSupplyMultiFan", devPowerSupply},
+      {"MultiFanLineCard", devMultiFan},
+      {"MultiLineCardFan", devMultiLineCard},
+      {"XEthernet1", 0},
+      {" Status1", 0},
+      // One character short of a prefix, or off in its last one.
+      {"Etherne", 0},
+      {"Ethernex1", 0},
+      {"PowerSuppl", 0},
+      {"MultiFa", 0},
+      {"MultiFabric", 0},
+      {"MultiPowerSuppl", 0},
   };
   Cell::cellIdIs(1);
   for (auto const& c : cases) {
