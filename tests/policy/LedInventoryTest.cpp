@@ -280,7 +280,7 @@ TEST(LedInventory, WithoutASystemSetNothingIsWritten) {
 }
 
 // The scans go on correctly while the inventory and the set change behind and ahead of them,
-// in an inventory of one bucket chain or two and in one of many buckets.
+// in a small inventory and in one large enough for a change far ahead of the cursor.
 constexpr int kLargeInventory = 200;
 
 struct WalkCase {
@@ -369,11 +369,9 @@ TEST(LedInventory, SetScanSurvivesEntriesDeletedAndAddedUnderIt) {
   }
 }
 
-}  // namespace
-
-// A walk's visit knows what the walk has just found (the inventory entry, the class, the set
-// entry); a trace's sink that changes one of them before the visit uses it is seen as a visit
-// of its own would see it.
+// A walk's visit takes what the walk has just found (the LED's inventory entry, its class, that
+// the set holds it), and a handler the LED's set entry; a trace's sink that changes one of them
+// before it is used is seen as a visit of its own would see it.
 TEST(LedInventory, WalkVisitsSeeWhatATraceSinkChangedBeforeThem) {
   struct Case {
     char const* name;
@@ -448,3 +446,5 @@ TEST(LedInventory, WalkVisitsSeeWhatATraceSinkChangedBeforeThem) {
   }
   Cell::cellIdIs(1);
 }
+
+}  // namespace
