@@ -221,8 +221,8 @@ TEST(ModelNotification, EveryAttributeNotifiesOncePerRealChange) {
 }
 
 // A value entry inserted without a look-up (for a key the caller found without one) is an
-// insertion like any other: one notification with its key, its value, and the collection's own
-// order.
+// insertion like any other: one notification with its key, its value, the collection's own
+// order, and one step of the collection's version.
 TEST(ModelNotification, ValueEntryInsertedAsNewNotifiesAsAnInsertion) {
   auto set = named<Led::Set>("system");
   auto byIs = named<Led::Set>("other");
@@ -239,6 +239,7 @@ TEST(ModelNotification, ValueEntryInsertedAsNewNotifiesAsAnInsertion) {
   for (auto it = set->ledMap().begin(); it; ++it) order.push_back(it->fwkKey().stringValue());
   for (auto it = byIs->ledMap().begin(); it; ++it) orderByIs.push_back(it->fwkKey().stringValue());
   EXPECT_EQ(order, orderByIs);
+  EXPECT_EQ(set->ledMap().version(), byIs->ledMap().version());
   ASSERT_NE(set->led("Fan1"), nullptr);
   EXPECT_TRUE(*set->led("Fan1") == lit());
 }
