@@ -6,12 +6,17 @@
 namespace Lumivar {
 
 // What the walk that reaches an LED has just found, so that the visit need not find it again.
-// Each fact holds only while what it was read from is unchanged: a trace's sink runs code of its
-// own, which may change the inventory, the "system" set or the cell identity.
+// Each fact holds only while what it was read from is unchanged: a trace's sink, a notifiee of
+// a write or a plugin runs code of its own, which may change the inventory, the "system" set or
+// the cell identity. A collection's version steps on every insertion, replacement and deletion,
+// whoever makes it and whether or not anyone hears it: the same collection at the same version
+// holds the same entries (an entry's value is read when it is used).
 // - `slot`: the walked inventory's entry of the LED, while that inventory is still the input
 //   and its collection is at `inventoryVersion`;
-// - `device`: the LED's class; only the Active classes depend on the cell identity;
-// - `inSet`: the walk is over the "system" set, which holds the LED while at `setVersion`.
+// - `device`, when `classKnown`: the LED's class; the Active classes also depend on the cell
+//   identity, so the visit classifies those again;
+// - `inSet`: the walk is over the "system" set, which holds the LED while at `setVersion` (the
+//   state machine keeps one set for its whole life, so the version alone decides).
 struct PolicyStateMachine::LedVisit {
   Hardware::Led::LedSystemConfigDir const* inventory = nullptr;
   Hardware::Led::LedSystemConfigDir::LedsMap::EntryType slot;

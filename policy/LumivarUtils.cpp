@@ -20,10 +20,9 @@ bool isThisCell(std::string_view rest) {
 
 }  // namespace
 
-// "Ethernet" is the first prefix of the order and most LEDs of a chassis are ports, so it is
-// tested first, as one word. The other prefixes that share a first letter are disjoint ("Fan"
-// and "Fabric", the four "Multi"), so deciding by the first letter keeps the order's verdict
-// and reads each name once.
+// No class prefix begins with another, so at most one matches a name and the order of the tests
+// decides nothing. "Ethernet" goes first, as one word, since most LEDs of a chassis are ports;
+// the others are told apart by their first letter, so each name is read once.
 std::uint16_t ledToDevice(Qor::Name const& led) {
   std::string_view const name = led;
   if (name.starts_with("Ethernet")) return devEthernet;
