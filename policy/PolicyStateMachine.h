@@ -81,19 +81,20 @@
     return name##_;                                                                       \
   }
 
-// The generated operations of one keyed collection of values held in entries E.
-#define LUMIVAR_VALUE_COLLECTION(name, Cap, E, Key, Value)                          \
+// The generated operations of one keyed collection of values held in entries E, reported to
+// a watch of type Watch.
+#define LUMIVAR_VALUE_COLLECTION(name, Cap, E, Key, Value, Watch)                   \
   Value const* name(Key const& key) const { return name##_.find(key); }             \
   void name##Is(Key const& key, Value const& value) {                               \
     name##_.is(key, value, [&] { new##Cap(key, value); });                          \
   }                                                                                 \
   void new##Cap(Key const& key, Value const& value) { name##_.create(key, value); } \
   Value name##Del(Key const& key) { return name##_.del(key); }                      \
-  Value name##Del(ValueCollection<E, Key, Value>::Map::Iterator const& it) {        \
+  Value name##Del(ValueCollection<E, Key, Value, Watch>::Map::Iterator const& it) { \
     return it ? name##_.del(it->fwkKey()) : Value{};                                \
   }                                                                                 \
   void name##DelAll() { name##_.delAll(); }                                         \
-  ValueCollection<E, Key, Value> const& name##Entries() const {                     \
+  ValueCollection<E, Key, Value, Watch> const& name##Entries() const {              \
     LUMIVAR_SOLE_NAME(name);                                                        \
     LUMIVAR_SOLE_NAME(name##Is);                                                    \
     LUMIVAR_SOLE_NAME(name##DelAll);                                                \
@@ -464,6 +465,18 @@ class PolicyStateMachine : public Qor::PtrInterface {
    public:
     using Slot::Slot;
   };
+  // What the diagnostics modes' collection reports, whichever mutator changes it: whether a
+  // mode other than none went in since it was last empty. Until one does, a port's evaluation
+  // has no mode to look up.
+  struct DiagsModeWatch {
+    void stored(Hardware::Phy::DiagsMode mode) {
+      if (mode != Hardware::Phy::diagsModeNone) mayHoldAMode = true;
+    }
+    void removed(bool empty) {
+      if (empty) mayHoldAMode = false;
+    }
+    bool mayHoldAMode = false;
+  };
 
   // --- Construction -----------------------------------------------------------------------------
 
@@ -500,9 +513,10 @@ class PolicyStateMachine : public Qor::PtrInterface {
   LUMIVAR_REACTOR_COLLECTION(name, Cap, R, Key)
   LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_OPS_)
 #undef LUMIVAR_COLLECTION_OPS_
-  LUMIVAR_VALUE_COLLECTION(fanToFanTray, FanToFanTray, QorFanToFanTray, Qor::Name, Qor::String8)
+  LUMIVAR_VALUE_COLLECTION(fanToFanTray, FanToFanTray, QorFanToFanTray, Qor::Name, Qor::String8,
+                           NoValueWatch)
   LUMIVAR_VALUE_COLLECTION(diagsMode, DiagsMode, QorDiagsMode, Qor::String8,
-                           Hardware::Phy::DiagsMode)
+                           Hardware::Phy::DiagsMode, DiagsModeWatch)
 
   // Declared hooks, empty.
   void portConfigNotify(Vemo::IntfId const&) {}
@@ -524,8 +538,9 @@ class PolicyStateMachine : public Qor::PtrInterface {
   bool initialised() const { return initialised_; }
   void initialisedIs(bool value);
 
-  // False while no diagnostics mode but none is recorded: diagsMode(key) is then none or null.
-  bool diagsModeMayBeSet() const { return diagsMode_.mayHoldAMode(); }
+  // False while no diagnostics mode but none went in since the collection was last empty:
+  // diagsMode(key) is then none or null.
+  bool diagsModeMayBeSet() const { return diagsMode_.watch().mayHoldAMode; }
 
   // --- Switching --------------------------------------------------------------------------------
 
@@ -641,39 +656,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
   static void forgetCardCounts(PolicyStateMachine* sm) {
     if (sm) sm->cardSummary_.invalidate();
   }
-  // The diagnostics modes, and whether a mode other than none went in since the collection was
-  // last empty: until one does, a port's evaluation has no mode to look up.
-  class DiagsModes : public ValueCollection<QorDiagsMode, Qor::String8, Hardware::Phy::DiagsMode> {
-    using Base = ValueCollection<QorDiagsMode, Qor::String8, Hardware::Phy::DiagsMode>;
-
-   public:
-    bool mayHoldAMode() const { return mayHoldAMode_; }
-    void create(Qor::String8 const& key, Hardware::Phy::DiagsMode mode) {
-      note(mode);
-      Base::create(key, mode);
-    }
-    template <class Create>
-    void is(Qor::String8 const& key, Hardware::Phy::DiagsMode mode, Create&& create) {
-      note(mode);
-      Base::is(key, mode, create);
-    }
-    Hardware::Phy::DiagsMode del(Qor::String8 const& key) {
-      Hardware::Phy::DiagsMode const mode = Base::del(key);
-      if (map().empty()) mayHoldAMode_ = false;
-      return mode;
-    }
-    void delAll() {
-      Base::delAll();
-      mayHoldAMode_ = false;
-    }
-
-   private:
-    void note(Hardware::Phy::DiagsMode mode) {
-      if (mode != Hardware::Phy::diagsModeNone) mayHoldAMode_ = true;
-    }
-    bool mayHoldAMode_ = false;
-  };
-  DiagsModes diagsMode_;
+  ValueCollection<QorDiagsMode, Qor::String8, Hardware::Phy::DiagsMode, DiagsModeWatch> diagsMode_;
 
   bool hasNotificationActive_ = false;
   bool zombie_ = false;

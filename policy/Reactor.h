@@ -338,20 +338,35 @@ class ReactorCollection {
   Map map_;
 };
 
+// What a keyed collection of plain values reports to a watch of its own: stored(value) before
+// a value goes in, and removed(empty) after an entry goes, with whether none is left. Every
+// mutator of the collection reports, so a watch sees each change whichever mutator made it.
+struct NoValueWatch {
+  template <class Value>
+  void stored(Value const&) {}
+  void removed(bool) {}
+};
+
 // A keyed collection of plain values (fan to fan tray, diagnostics mode per interface).
-template <class Entry, class Key, class Value>
+template <class Entry, class Key, class Value, class Watch = NoValueWatch>
 class ValueCollection {
  public:
   using Map = Qor::HashMap<Entry, Key>;
   Map const& map() const { return map_; }
+  Watch const& watch() const { return watch_; }
   Value const* find(Key const& key) const {
     Entry const* e = map_.find(key);
     return e ? &e->value() : nullptr;
   }
-  void create(Key const& key, Value const& value) { map_.insert(new Entry(key, value)); }
+  void create(Key const& key, Value const& value) {
+    watch_.stored(value);
+    map_.insert(new Entry(key, value));
+  }
+  // `create` is the owner's named factory, which inserts through create().
   template <class Create>
   void is(Key const& key, Value const& value, Create&& create) {
     if (Entry* e = map_.find(key)) {
+      watch_.stored(value);
       e->valueIs(value);
     } else {
       create();
@@ -359,12 +374,18 @@ class ValueCollection {
   }
   Value del(Key const& key) {
     Qor::Ptr<Entry> e = map_.erase(key);
-    return e ? e->value() : Value{};
+    if (!e) return Value{};
+    watch_.removed(map_.empty());
+    return e->value();
   }
-  void delAll() { map_.clear(); }
+  void delAll() {
+    map_.clear();
+    watch_.removed(true);
+  }
 
  private:
   Map map_;
+  [[no_unique_address]] Watch watch_;
 };
 
 }  // namespace Lumivar

@@ -326,6 +326,13 @@ TEST(PortDiagnostics, AModeWrittenThroughAnyMutatorOfTheCollectionShows) {
          sm.diagsModeIs("Ethernet1", diagsModeLoopback);
        },
        "portDiagsLight"},
+      {"set, then another port's mode deleted",
+       [](PolicyStateMachine& sm) {
+         sm.newDiagsMode("Ethernet2", diagsModePrbs);
+         sm.diagsModeIs("Ethernet1", diagsModeLoopback);
+         sm.diagsModeDel("Ethernet2");
+       },
+       "portDiagsLight"},
       {"set, then every mode deleted",
        [](PolicyStateMachine& sm) {
          sm.diagsModeIs("Ethernet1", diagsModeLoopback);
