@@ -37,8 +37,8 @@ template <class Map>
 // What the handler that runs the evaluation knows already, read before it calls: the interface
 // object it heard, whose identifier is the LED's name (the evaluation still reads the
 // directory's object, which is this one only when the directory files it under its own
-// identifier), and the diagnostics mode it has just recorded for the LED. Only a trace statement
-// runs in between, which changes nothing.
+// identifier), and the diagnostics mode it has just recorded for the LED. Only the evaluation's
+// trace runs in between, whose sink may change the modes: the mode comes only with the trace off.
 struct Held {
   Interface::Intf const* config = nullptr;
   Interface::Intf const* status = nullptr;
@@ -123,6 +123,12 @@ void PolicyStateMachine::QorPhyStatus::handleDiagsMode() {
   Qor::String8 const& key = intf->intfId().stringValue();
   Hardware::Phy::DiagsMode const mode = phy->diagsMode();
   sm->diagsModeIs(key, mode);
+  // With the trace on, the evaluation's trace runs before it reads the mode, and its sink may
+  // change the modes: the evaluation then finds everything itself, as a rescan's does.
+  if (trace.isActive(9)) [[unlikely]] {
+    sm->handlePortLed(Qor::Name(key));
+    return;
+  }
   // A PHY most often refers to its interface's config.
   port::handlePortLed(*sm, key, {.config = intf.ptr(), .diagsMode = &mode});
 }

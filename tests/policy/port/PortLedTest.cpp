@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/qor/Trace.h"
@@ -354,6 +355,41 @@ TEST(PortDiagnostics, AModeWrittenThroughAnyMutatorOfTheCollectionShows) {
     auto& sm = c.run();
     k.write(sm);
     sm.handlePortLed("Ethernet1");
+    EXPECT_EQ(c.entry("Ethernet1"), k.shows);
+  }
+}
+
+// The PHY handler hands the evaluation the mode it has just recorded; a trace's sink that changes
+// the recorded modes before the evaluation reads them is seen, so that the LED shows what the
+// collection holds.
+TEST(PortDiagnostics, AModeChangedByATraceSinkBeforeTheEvaluationShows) {
+  struct Case {
+    char const* name;
+    DiagsMode from, to;  // the PHY's change
+    std::function<void(PolicyStateMachine&)> sink;
+    char const* shows;
+  };
+  Case const cases[] = {
+      {"the recorded mode deleted", diagsModeNone, diagsModeLoopback,
+       [](PolicyStateMachine& sm) { sm.diagsModeDel("Ethernet1"); }, "portLinkUpLight"},
+      {"another mode recorded", diagsModeLoopback, diagsModeNone,
+       [](PolicyStateMachine& sm) { sm.diagsModeIs("Ethernet1", diagsModePrbs); },
+       "portDiagsLight"},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortChassis c;
+    c.led("Ethernet1");
+    c.port("Ethernet1", true, linkUp);
+    auto phy = c.phy("PhyA", "Ethernet1");
+    auto& sm = c.run();
+    phy->diagsModeIs(k.from);
+    bool done = false;
+    Lumivar::Test::TraceProbe probe("handlePortLed Ethernet1", [&] {
+      if (!std::exchange(done, true)) k.sink(sm);
+    });
+    phy->diagsModeIs(k.to);
+    EXPECT_EQ(probe.hits(), 1);
     EXPECT_EQ(c.entry("Ethernet1"), k.shows);
   }
 }
