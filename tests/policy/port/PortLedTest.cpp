@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -228,6 +229,90 @@ TEST(PortHandlers, EvaluationTracesUnderItsOwnNameAndLinkStatesFollowOneAnother)
     EXPECT_EQ(r.source, "Lumivar2");
   }
   EXPECT_EQ(evaluations, std::size(steps));
+}
+
+// The port handlers and the display read the object they hear without a reference of their own:
+// its notification holds it. Code that runs in between (a trace's sink, a notifiee of the LED's
+// write) may let go of every other reference to it; the handler goes on with an object that is
+// still there (the address sanitizer would tell otherwise) and shows what the directories hold.
+TEST(PortHandlers, AnObjectLetGoOfWhileItsHandlerRunsStaysUntilTheHandlerEnds) {
+  using LetGo = std::function<void()>;
+  // Lets go at most once.
+  auto const once = [](LetGo& letGo) {
+    if (letGo) std::exchange(letGo, nullptr)();
+  };
+  // The hardware LED's driver: it hears the LED's write without holding the LED.
+  struct Driver : Hardware::Led::LedConfig::NotifieeConst {
+    std::function<void()> onWrite;
+    void onLightSetting() override { onWrite(); }
+  };
+  struct Case {
+    char const* name;
+    char const* at;  // the trace at which a sink lets go; null: the hardware LED's driver does
+    // Makes `letGo` drop every reference to an object of Ethernet1 but its notification's, then
+    // changes the object.
+    std::function<void(PortChassis&, LetGo&)> change;
+    char const* shows;  // the "system" entry afterwards
+  };
+  Case const cases[] = {
+      {"link status", "handlePortLed Ethernet1",
+       [](PortChassis& c, LetGo& letGo) {
+         auto status = c.portStatusDir->intfStatus(intf("Ethernet1"));
+         letGo = [&c, &status] {
+           c.portStatusDir->intfStatusDel(intf("Ethernet1"));
+           status = nullptr;
+         };
+         status->linkStatusIs(linkDown);
+       },
+       "offLight"},
+      {"enabled state", "handlePortLed Ethernet1",
+       [](PortChassis& c, LetGo& letGo) {
+         auto config = c.portConfigDir->intfConfig(intf("Ethernet1"));
+         letGo = [&c, &config] {
+           c.portConfigDir->intfConfigDel(intf("Ethernet1"));
+           config = nullptr;
+         };
+         config->enabledStateLocalIs(Interface::shutdown);
+       },
+       "offLight"},
+      {"diagnostics mode", "handleDiagsMode PhyA diagsModeLoopback",
+       [](PortChassis& c, LetGo& letGo) {
+         auto phy = c.phy("PhyA", "Ethernet1");
+         letGo = [&c, &phy] {
+           c.phys->statusDel("PhyA");
+           phy = nullptr;
+         };
+         phy->diagsModeIs(diagsModeLoopback);
+       },
+       "portDiagsLight"},
+      {"the hardware LED's write", nullptr,
+       [&once](PortChassis& c, LetGo& letGo) {
+         auto hw = c.ledHw->leds("Ethernet1");
+         Qor::Ptr<Driver> driver = new Driver;
+         driver->onWrite = [&] { once(letGo); };
+         driver->notifierWeakIs(hw.ptr());
+         driver->isRegisteredNotifieeIs(true);
+         letGo = [&c, &hw] {
+           c.ledDel("Ethernet1");
+           hw = nullptr;
+         };
+         c.status("Ethernet1", linkDown);
+       },
+       "absent"},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortChassis c;
+    c.led("Ethernet1");
+    c.port("Ethernet1", true, linkUp);
+    c.run();
+    LetGo letGo;
+    std::optional<Lumivar::Test::TraceProbe> probe;
+    if (k.at) probe.emplace(k.at, [&] { once(letGo); });
+    k.change(c, letGo);
+    EXPECT_FALSE(letGo) << "let go";
+    EXPECT_EQ(c.entry("Ethernet1"), k.shows);
+  }
 }
 
 // --- Diagnostics mode --------------------------------------------------------------------------
