@@ -257,11 +257,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
       : public NamedReactor<QorPhyStatus, Hardware::Phy::PhyStatus::NotifieeConst, kNoHooks> {
    public:
     using NamedReactor::NamedReactor;
-    // Holds its object for the handler, which does not.
-    void reaction() {
-      Qor::Ptr<Watched> const keep = watched();
-      handleDiagsMode();
-    }
+    void reaction() { runHoldingWatched(&QorPhyStatus::handleDiagsMode); }
     void onDiagsMode() override { deliver(&QorPhyStatus::handleDiagsMode); }
     void handleDiagsMode();
   };
@@ -284,11 +280,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
       : public IntfReactor<QorPortConfig, Interface::EthPhyIntfConfig::NotifieeConst, kNoHooks> {
    public:
     using IntfReactor::IntfReactor;
-    // Holds its object for the handler, which does not.
-    void reaction() {
-      Qor::Ptr<Watched> const keep = watched();
-      handlePortEnabled();
-    }
+    void reaction() { runHoldingWatched(&QorPortConfig::handlePortEnabled); }
     void onEnabledStateLocal() override { deliver(&QorPortConfig::handlePortEnabled); }
     void handlePortEnabled();
   };
@@ -297,11 +289,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
       : public IntfReactor<QorPortStatus, Interface::EthPhyIntfStatus::NotifieeConst, kNoHooks> {
    public:
     using IntfReactor::IntfReactor;
-    // Holds its object for the handler, which does not.
-    void reaction() {
-      Qor::Ptr<Watched> const keep = watched();
-      handleLinkStatus();
-    }
+    void reaction() { runHoldingWatched(&QorPortStatus::handleLinkStatus); }
     void onLinkStatus() override { deliver(&QorPortStatus::handleLinkStatus); }
     void handleLinkStatus();
   };

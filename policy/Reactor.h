@@ -138,6 +138,15 @@ class Reactor : public Notifiee {
     (void)((!zombie() && (run(steps), true)) && ...);
   }
 
+  // Runs a handler that reads the watched object without a reference of its own, holding the
+  // object meanwhile: in a notification the notifier holds itself, but whoever hands a reaction
+  // its notifier may let go of it while the handler runs.
+  template <class Step>
+  void runHoldingWatched(Step step) {
+    Qor::Ptr<Watched> const keep = watched();
+    run(step);
+  }
+
   // A directory reactor mirrors its collection, as a whole or one key, only while it watches
   // something and has an owner. Mirroring may create, re-point or retire entry reactors, and
   // it follows a change of the collection that no entry reactor may hear (an entry refiled
