@@ -211,6 +211,37 @@ std::vector<RandomEvent> unitReactorEvents(Reactors reactors,
            }}};
 }
 
+// Two events: one unit reactor pointed by hand at another object of its unit's name, which the
+// platform does not file; then the platform's unit of the reactor that strayed changed unheard,
+// and the reactor pointed back at it. A reactor is keyed by its unit's name, so it is never
+// pointed at another name. `reactors()` and `someName()` as above; `unitNamed(name)` is the
+// platform's unit (null for none), `strayNamed(name)` a new object of that name,
+// `changeUnit(name)` changes the state of the platform's unit of that name.
+template <class Reactors>
+std::vector<RandomEvent> unitRepointEvents(
+    Reactors reactors, std::function<std::string()> someName,
+    std::function<Qor::Ptr<Qor::PtrInterface const>(Qor::Name const&)> unitNamed,
+    std::function<Qor::Ptr<Qor::PtrInterface const>(Qor::Name const&)> strayNamed,
+    std::function<void(Qor::Name const&)> changeUnit) {
+  return {{"one reactor pointed at a stray object of its name", 1,
+           [reactors, someName, strayNamed] {
+             if (auto* r = reactors().find(Qor::Name(someName())))
+               r->notifierIs(strayNamed(r->name()));
+           }},
+          {"the strayed reactor's unit changed unheard, the reactor pointed back", 1,
+           [reactors, unitNamed, changeUnit] {
+             for (auto it = reactors().map().begin(); it; ++it) {
+               auto* r = reactors().find(it->fwkKey());
+               auto const unit = unitNamed(it->fwkKey());
+               if (r && unit && r->watched() != unit.ptr()) {
+                 changeUnit(it->fwkKey());
+                 r->notifierIs(unit);
+                 return;
+               }
+             }
+           }}};
+}
+
 inline constexpr char const* kMultiPower =
     "void Lumivar::PolicyStateMachine::handleMultiPowerLed()";
 inline constexpr char const* kMultiCard = "void Lumivar::PolicyStateMachine::handleMultiCardLed()";

@@ -181,8 +181,30 @@ TEST(SupplySummary, RandomEventsMatchAFoldOverThePlatform) {
     auto reactors = [&c]() -> auto const& { return c.sm->powerStatusReactors(); };
     auto named = [&] { return someName(); };
     for (auto& e : unitReactorEvents(reactors, named)) events.push_back(std::move(e));
+    // A reactor pointed at a stray object, one step in sixteen, and back the step after, drawn
+    // from a stream of their own so that the other events keep their sequence.
+    std::mt19937 repointRng(seed);
+    auto repointName = [&] { return names[repointRng() % names.size()]; };
+    auto unitNamed = [&input](Qor::Name const& name) -> Qor::Ptr<Qor::PtrInterface const> {
+      return input ? input->powerSupply(name) : nullptr;
+    };
+    auto strayNamed = [&](Qor::Name const& name) -> Qor::Ptr<Qor::PtrInterface const> {
+      Qor::Ptr<SupplyStatus> s = new SupplyStatus(name);
+      s->stateIs(static_cast<SupplyState>(states[repointRng() % std::size(states)]));
+      return s;
+    };
+    auto changeUnit = [&](Qor::Name const& name) {
+      if (auto s = input ? input->powerSupply(name) : nullptr)
+        s->stateIs(static_cast<SupplyState>(states[repointRng() % std::size(states)]));
+    };
+    auto const repoints =
+        unitRepointEvents(reactors, repointName, unitNamed, strayNamed, changeUnit);
+    bool strayed = false;  // a reactor watches a stray object: it is pointed back next step
     for (int step = 0; step < 300; ++step) {
-      RandomEvent const& e = pickEvent(events, rng);
+      RandomEvent const& e = strayed                  ? repoints[1]
+                             : repointRng() % 16 == 0 ? repoints[0]
+                                                      : pickEvent(events, rng);
+      strayed = &e == &repoints[0];
       SCOPED_TRACE(testing::Message() << "step " << step << ": " << e.name);
       {
         Qor::TraceCapture trace("Lumivar");
