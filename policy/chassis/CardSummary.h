@@ -33,7 +33,6 @@ struct CardCountsTraits {
 
 class CardSummary : public UnitCounts<CardCountsTraits> {
  public:
-  using CardMap = Map;
   Hardware::Card::CardStateValue line() const { return summary(0); }
   Hardware::Card::CardStateValue fabric() const { return summary(1); }
 };
