@@ -1,7 +1,8 @@
 // A fan reactor keeps what its fan's last change found (the tray, the fan's entry in it, the
 // tray's LED entry). Over random sequences of fan, tray, LED and set changes, what each change
 // leaves is what the handler leaves when it looks everything up again: running it afresh for
-// the fan changes nothing, and every tray LED shows its tray's verdict.
+// the fan changes nothing, and every tray LED shows its tray's verdict. The fans' reactors are
+// made anew, re-pointed and pointed at strays of their fan's name on the way.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -75,6 +76,35 @@ TEST(FanVisit, RandomEventsMatchALookUpAfresh) {
            std::string const name = someFan();
            if (auto t = c.fanTrayDir->fanTray(someTray()); t && t->fanStatus(name))
              t->fanStatusIs(new FanStatus(name));
+         }},
+        {"cooling status replaced, some fans kept and some made anew", 1,
+         [&] {
+           Qor::Ptr<Status> fresh = new Status("fresh");
+           for (auto const& name : fans) {
+             auto const old = c.cooling->fan(name);
+             if (old && pick(2)) {
+               fresh->fanIs(old);
+             } else if (pick(2)) {
+               Qor::Ptr<FanStatus> f = new FanStatus(name);
+               f->fanTrayNameIs(old ? old->fanTrayName() : Qor::String8(someTray()));
+               f->hwStatusIs(someStatus());
+               fresh->fanIs(f);
+             }
+           }
+           c.cooling = fresh;
+           c.sm->fanStatusDirIs(fresh);
+         }},
+        {"a fan reactor pointed at a stray fan of its name, whose status changes, and back", 1,
+         [&] {
+           std::string const name = someFan();
+           auto* r = c.sm->fanStatusReactors().find(Qor::Name(name));
+           auto const fan = c.cooling->fan(name);
+           if (!r || !fan) return;
+           Qor::Ptr<FanStatus> stray = new FanStatus(name);
+           r->notifierIs(stray);
+           changed = name;
+           stray->hwStatusIs(stray->hwStatus() == hwStatusOk ? hwStatusFailed : hwStatusOk);
+           r->notifierIs(fan);
          }},
         {"tray LED removed", 1, [&] { c.ledDel(someTray()); }},
         {"tray LED added", 1, [&] { c.led(someTray()); }},
