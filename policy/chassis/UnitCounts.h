@@ -127,7 +127,8 @@ template <class ShareOf>
 typename Traits::Fold UnitCounts<Traits>::walk(Map const& map, std::uint64_t reactorsVersion,
                                                std::size_t reactorCount, bool heard,
                                                ShareOf&& shareOf) {
-  // Exact counts that only cannot say a state outside the counts need no rebuild.
+  // Counts that still hold, and only cannot give the summary because a unit is in a state
+  // outside kLowest to kHighest, need no rebuild: the walk only folds.
   bool const rebuild = !countsHold(map, reactorsVersion);
   if (rebuild) restart();
   bool complete = rebuild && heard;
