@@ -22,6 +22,13 @@ std::uint32_t hashBytes(char const* data, std::size_t size) {
   return h;
 }
 
+void String8::release(char* text) {
+  Count& count = references(text);
+  if (count.load(std::memory_order_acquire) == 1 ||
+      count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    ::operator delete(text - kCountBytes);
+}
+
 String8 format(char const* fmt, ...) {
   char small[256];
   va_list args;
@@ -36,12 +43,12 @@ String8 format(char const* fmt, ...) {
   }
   if (static_cast<std::size_t>(n) < sizeof small) {
     va_end(again);
-    return String8(std::string(small, static_cast<std::size_t>(n)));
+    return String8(std::string_view(small, static_cast<std::size_t>(n)));
   }
   std::vector<char> big(static_cast<std::size_t>(n) + 1);
   std::vsnprintf(big.data(), big.size(), fmt, again);
   va_end(again);
-  return String8(std::string(big.data(), static_cast<std::size_t>(n)));
+  return String8(std::string_view(big.data(), static_cast<std::size_t>(n)));
 }
 
 }  // namespace Qor

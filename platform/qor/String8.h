@@ -4,15 +4,21 @@
 //   Qor::String8 text = Qor::format("Active%d", 1);
 //   std::uint32_t h = led.hash();        // computed once, then cached with the string
 //
-// Both hold their text by value, a short one (up to 15 characters) within the 24 bytes of the
-// string itself. The hash is the framework's 32-bit string hash, computed on first use and
-// carried along by copies, so a key hashed once is never hashed again.
-// A Name is a String8 that names something; the two convert freely into each other.
+// Both behave as values. A short text (up to 15 characters) lives within the 24 bytes of the
+// string itself; a longer one in a heap buffer that is never written after it is filled, shared
+// by every copy and counted: a copy takes a reference, the last copy to go frees it. The count
+// changes atomically, so copies of one text may be made and dropped on different threads. The hash
+// is the framework's 32-bit string hash, computed on first use and carried along by copies, so a
+// key hashed once is never hashed again. A Name is a String8 that names something; the two convert
+// freely into each other.
 #pragma once
 
+#include <atomic>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,8 +43,8 @@ class String8 {
   String8(std::string_view s) { assign(s.data(), s.size()); }
   String8(String8 const& o) : size_(o.size_), rhash_(o.rhash_) {
     if (o.onHeap()) {
-      heap_ = new char[size_ + 1];
-      std::memcpy(heap_, o.heap_, size_ + 1);
+      heap_ = o.heap_;
+      references(heap_).fetch_add(1, std::memory_order_relaxed);
     } else {
       std::memcpy(inline_, o.inline_, kInline);  // one fixed-size copy, NUL included
     }
@@ -57,7 +63,7 @@ class String8 {
     return *this;
   }
   ~String8() {
-    if (onHeap()) delete[] heap_;
+    if (onHeap()) release(heap_);
   }
 
   std::string stringValue() const { return std::string(data(), size_); }
@@ -104,13 +110,33 @@ class String8 {
  private:
   // Texts shorter than the inline buffer, kInline (names: "Ethernet12/36/4", "Linecard3"), live in
   // the string itself; longer ones on the heap. Either way the text ends with a NUL.
+  //
+  // A heap buffer is its reference count followed by the text; heap_ points at the text, so
+  // reading it costs what reading an inline text does. Nothing writes the text once assign() has
+  // filled it, before any copy can share it.
+  using Count = std::atomic<std::uint32_t>;
+  static constexpr std::size_t kCountBytes = sizeof(Count);
+  static_assert(alignof(Count) <= kCountBytes && alignof(std::max_align_t) % alignof(Count) == 0);
+
+  static Count& references(char* text) {
+    return *std::launder(reinterpret_cast<Count*>(text - kCountBytes));
+  }
+  static char* allocateText(std::size_t n) {
+    char* block = static_cast<char*>(::operator new(kCountBytes + n + 1));
+    new (block) Count(1);
+    return block + kCountBytes;
+  }
+  // Drops one reference; the last one frees the buffer. A count of 1 is this string's alone (no
+  // other string holds the buffer to copy it from), so it needs no read-modify-write; the
+  // acquire orders the other copies' releases before the free.
+  static void release(char* text);
 
   bool onHeap() const { return size_ >= kInline; }
   char const* data() const { return onHeap() ? heap_ : inline_; }
   void assign(char const* s, std::size_t n) {
     size_ = static_cast<std::uint32_t>(n);
     char* to = inline_;
-    if (onHeap()) to = heap_ = new char[n + 1];
+    if (onHeap()) to = heap_ = allocateText(n);
     if (n) std::memcpy(to, s, n);
     to[n] = '\0';
   }
@@ -126,7 +152,7 @@ class String8 {
   // Whether two runs of `n` bytes are equal. Keys are mostly short names, compared here in a
   // few word loads (two overlapping ones cover 8 to 16 bytes) instead of a call to memcmp.
   static bool sameBytes(char const* a, char const* b, std::size_t n) {
-    if (n > 16) return std::memcmp(a, b, n) == 0;
+    if (n > 16) return a == b || std::memcmp(a, b, n) == 0;  // copies share their text
     if (n >= 8) return word<std::uint64_t>(a, b, 0) == 0 && word<std::uint64_t>(a, b, n - 8) == 0;
     if (n >= 4) return word<std::uint32_t>(a, b, 0) == 0 && word<std::uint32_t>(a, b, n - 4) == 0;
     for (std::size_t i = 0; i < n; ++i)
