@@ -132,10 +132,17 @@ class Reactor : public Notifiee {
  protected:
   // Where every notification reaches its handlers: each step (a member function of the
   // reactor, or a callable) runs only while the reactor is not a zombie, so a step that
-  // retires the reactor keeps the steps after it from running.
+  // retires the reactor keeps the steps after it from running. With more than one step the
+  // reactor holds itself meanwhile: a step that retires it may also release it (a unit
+  // removed under its own handler), and the next step's zombie test still reads it.
   template <class... Steps>
   void deliver(Steps&&... steps) {
-    (void)((!zombie() && (run(steps), true)) && ...);
+    if constexpr (sizeof...(Steps) > 1) {
+      Qor::Ptr<Reactor> const keep(this);
+      (void)((!zombie() && (run(steps), true)) && ...);
+    } else {
+      (void)((!zombie() && (run(steps), true)) && ...);
+    }
   }
 
   // Runs a handler that reads the watched object without a reference of its own, holding the

@@ -412,5 +412,38 @@ TEST(UnitLed, AReactorMadeAZombieDuringItsStateHandlerSkipsTheAggregate) {
   }
 }
 
+// A sink of the state handler's trace that removes the unit retires, and releases, the reactor
+// that is delivering the change: the delivery stops there, the LED goes dark and the aggregate
+// no longer counts the unit (under the asan preset, a delivery that read the reactor after its
+// release fails here).
+TEST(UnitLed, AUnitRemovedByTheStateHandlersTraceEndsItsOwnDelivery) {
+  struct Case {
+    Unit const& unit;
+    std::function<void(Chassis&)> remove;
+  };
+  Case const cases[] = {
+      {supply, [](Chassis& c) { c.power->powerSupplyDel("PowerSupply1"); }},
+      {lineCard, [](Chassis& c) { c.cards->cardStatusDel("Linecard3"); }},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.unit.kind);
+    Chassis c;
+    c.led(k.unit.led);
+    k.unit.set(c, 5);
+    c.start();
+    bool removed = false;
+    TraceProbe probe(std::string("handleState ") + k.unit.led, [&] {
+      if (removed) return;
+      removed = true;
+      k.remove(c);
+    });
+    k.unit.set(c, 2);
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(entryIs(c, k.unit.led, "offLight"));
+    EXPECT_EQ(probe.capture().count(std::string("handleMultiState ") + k.unit.led), 1u)
+        << "once, by the removal; the retired reactor's delivery runs no further step";
+  }
+}
+
 }  // namespace
 }  // namespace Lumivar::Test
