@@ -43,7 +43,7 @@ class LedClassIndex {
  public:
   using Inventory = Hardware::Led::LedSystemConfigDir;
 
-  using InventoryEntry = Inventory::LedsMap::EntryType;
+  using InventoryEntry = Inventory::LedsMap::ConstEntryRef;
 
   // One LED of a class, by name, with its entry in the inventory.
   class Entry : public Qor::PtrInterface, public Qor::HashMapLink {

@@ -19,7 +19,7 @@ namespace Lumivar {
 //   state machine keeps one set for its whole life, so the version alone decides).
 struct PolicyStateMachine::LedVisit {
   Hardware::Led::LedSystemConfigDir const* inventory = nullptr;
-  Hardware::Led::LedSystemConfigDir::LedsMap::EntryType slot;
+  Hardware::Led::LedSystemConfigDir::LedsMap::ConstEntryRef slot;
   std::uint64_t inventoryVersion = 0;
   bool classKnown = false;
   std::uint16_t device = 0;

@@ -156,6 +156,9 @@ using MemberClass = typename detail::MemberClassOf<M>::type;
 // the object (own form) or to the keyed entry, and an iterator standing on either keeps it alive. A
 // handle is valid while its entry is in the collection, or while an iterator or a Held keeps it.
 // value() is the object, or null.
+// A const collection hands out RefSlot::Const, which reads as a RefSlot but cannot take another
+// value, so a reader cannot change the collection through its entries (the objects it holds are
+// not const: a reader may still act on them).
 template <class Key, class Elem, class KeyOf>
 class RefSlot {
   // The class that declares the key KeyOf reads (an entity's name, an interface's identifier):
@@ -172,6 +175,7 @@ class RefSlot {
  public:
   struct HashMapNodes;
   class Held;
+  class Const;
 
   // The entry for `value` under `key`: the object itself when it is filed under its own key
   // and in no collection yet, a keyed entry otherwise.
@@ -258,13 +262,36 @@ class RefSlot<Key, Elem, KeyOf>::Held {
   RefLink* link_ = nullptr;
 };
 
+// An entry of a const collection: a RefSlot without valueIs. A RefSlot converts to one, not the
+// reverse, as an `Entry*` converts to an `Entry const*`.
+template <class Key, class Elem, class KeyOf>
+class RefSlot<Key, Elem, KeyOf>::Const {
+ public:
+  Const() = default;
+  Const(std::nullptr_t) {}
+  Const(RefSlot s) : s_(s) {}  // NOLINT(google-explicit-constructor): as a pointer converts
+
+  explicit operator bool() const { return bool(s_); }
+  bool operator==(std::nullptr_t) const { return s_ == nullptr; }
+  Const const* operator->() const { return this; }
+  Const const* operator&() const = delete;  // as RefSlot's
+
+  Key const& fwkKey() const { return s_.fwkKey(); }
+  Elem* value() const { return s_.value(); }
+  bool holdsAny() const { return s_.holdsAny(); }
+  std::uint32_t reversedHash() const { return s_.reversedHash(); }
+
+ private:
+  RefSlot s_;
+};
+
 // How Qor::HashMap walks a collection of RefSlot entries (see LinkNodes in HashMap.h): the
 // hash is the key's own, cached with the key in the object or the keyed entry.
 template <class Key, class Elem, class KeyOf>
 struct RefSlot<Key, Elem, KeyOf>::HashMapNodes {
   using Link = RefLink;
   using Ref = RefSlot;
-  using ConstRef = RefSlot;
+  using ConstRef = Const;
   using Owned = Held;
 
   static Link* next(Link const* l) { return l->next_; }
@@ -290,7 +317,7 @@ struct RefSlot<Key, Elem, KeyOf>::HashMapNodes {
   static void newRef(Link const* l) { RefSlot::newRef(l); }
   static void deleteRef(Link const* l) { RefSlot::deleteRef(l); }
   static Ref ref(Link* l) { return RefSlot(l); }
-  static ConstRef constRef(Link const* l) { return RefSlot(const_cast<Link*>(l)); }
+  static ConstRef constRef(Link const* l) { return Const(RefSlot(const_cast<Link*>(l))); }
   static Link* release(Owned& o) { return std::exchange(o.link_, nullptr); }
   static Owned adopt(Link* l) { return Held(l); }
 };

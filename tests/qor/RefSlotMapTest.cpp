@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,19 @@ struct ByTag {
 };
 using Slot = Qor::RefSlot<Tag, Item, ByTag>;
 using Map = Qor::HashMap<Slot, Tag>;
+using ConstSlot = Map::ConstEntryRef;
+
+// A const map's entries take no other value; a map's own do, and convert to const ones.
+template <class H>
+concept TakesAValue = requires(H h, Qor::Ptr<Item> p) {
+  h->valueIs(p);
+};
+static_assert(TakesAValue<Map::EntryRef>);
+static_assert(!TakesAValue<ConstSlot>);
+static_assert(std::is_same_v<decltype(std::declval<Map const&>().find(Tag{})), ConstSlot>);
+static_assert(std::is_same_v<decltype(*std::declval<Map const&>().begin()), ConstSlot>);
+static_assert(std::is_convertible_v<Map::EntryRef, ConstSlot>);
+static_assert(!std::is_convertible_v<ConstSlot, Map::EntryRef>);
 
 void file(Map& map, Tag const& key, Qor::Ptr<Item> const& item) {
   map.insert(Slot::make(key, item));
@@ -60,7 +74,7 @@ struct Seen {
   bool keyed;
   friend bool operator==(Seen const&, Seen const&) = default;
 };
-Seen seen(Slot const& s) {
+Seen seen(ConstSlot const& s) {
   return {s.fwkKey().text, s.value() ? s.value()->tag().text : "-", s.holdsAny()};
 }
 
@@ -68,7 +82,7 @@ Seen seen(Slot const& s) {
 std::vector<Seen> walkOf(Map const& map) {
   std::vector<Seen> out, walked, ranged;
   for (auto it = map.begin(); it; ++it) out.push_back(seen(*it));
-  map.forEach([&](Slot const& s) { walked.push_back(seen(s)); });
+  map.forEach([&](ConstSlot const& s) { walked.push_back(seen(s)); });
   for (auto const& s : map) ranged.push_back(seen(s));
   EXPECT_EQ(walked, out);
   EXPECT_EQ(ranged, out);
@@ -117,7 +131,7 @@ TEST(RefSlotMap, OwnAndKeyedEntriesInOneChainKeepTheOrder) {
     Map const& view = map;
     auto const slot = view.find(Tag{e.key});
     ASSERT_TRUE(slot);
-    EXPECT_EQ(seen(*slot.operator->()), e);
+    EXPECT_EQ(seen(slot), e);
     EXPECT_EQ(slot->reversedHash(), Qor::bitReverse(hashOf(Tag{e.key})));
   }
   EXPECT_FALSE(map.find(Tag{"a0"}));
