@@ -95,13 +95,11 @@
   Cap##Map const& name##Map() const { return name##_; }                                    \
   std::size_t name##Count() const { return name##_.size(); }                               \
   void name##Is(K const& key, T const& v) {                                                \
-    if (auto* s = name##_.find(key)) {                                                     \
-      if (s->value() == v) return;                                                         \
-      s->valueIs(v);                                                                       \
+    if (auto const* s = name##_.find(key)) {                                               \
+      name##Is(key, *s, v);                                                                \
     } else {                                                                               \
-      name##_.insert(new ::Qor::ValueSlot<K, T>(key, v));                                  \
+      name##IsNew(key, v);                                                                 \
     }                                                                                      \
-    this->qorNotify(&NotifieeConst::on##Cap, key);                                         \
   }                                                                                        \
   /* The entry under `key`, or null: a write through it (nameIs(key, entry, v)) looks      \
      nothing up again. */                                                                  \
