@@ -22,11 +22,11 @@ std::uint32_t hashBytes(char const* data, std::size_t size) {
   return h;
 }
 
-void String8::release(char* text) {
-  Count& count = references(text);
+void String8::release(char* text, std::size_t n) {
+  Count& count = references(text, n);
   if (count.load(std::memory_order_acquire) == 1 ||
       count.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    ::operator delete(text - kCountBytes);
+    ::operator delete(text);
 }
 
 String8 format(char const* fmt, ...) {

@@ -44,7 +44,7 @@ class String8 {
   String8(String8 const& o) : size_(o.size_), rhash_(o.rhash_) {
     if (o.onHeap()) {
       heap_ = o.heap_;
-      references(heap_).fetch_add(1, std::memory_order_relaxed);
+      references(heap_, size_).fetch_add(1, std::memory_order_relaxed);
     } else {
       std::memcpy(inline_, o.inline_, kInline);  // one fixed-size copy, NUL included
     }
@@ -63,7 +63,7 @@ class String8 {
     return *this;
   }
   ~String8() {
-    if (onHeap()) release(heap_);
+    if (onHeap()) release(heap_, size_);
   }
 
   std::string stringValue() const { return std::string(data(), size_); }
@@ -111,25 +111,30 @@ class String8 {
   // Texts shorter than the inline buffer, kInline (names: "Ethernet12/36/4", "Linecard3"), live in
   // the string itself; longer ones on the heap. Either way the text ends with a NUL.
   //
-  // A heap buffer is its reference count followed by the text; heap_ points at the text, so
-  // reading it costs what reading an inline text does. Nothing writes the text once assign() has
-  // filled it, before any copy can share it.
+  // A heap buffer is the text, its NUL, then its reference count at the next multiple of the
+  // count's size; heap_ points at the start of the buffer and the text, so reading it costs what
+  // reading an inline text does, and a leak checker sees the buffer held, not merely pointed
+  // into. Nothing writes the text once assign() has filled it, before any copy can share it.
   using Count = std::atomic<std::uint32_t>;
   static constexpr std::size_t kCountBytes = sizeof(Count);
   static_assert(alignof(Count) <= kCountBytes && alignof(std::max_align_t) % alignof(Count) == 0);
 
-  static Count& references(char* text) {
-    return *std::launder(reinterpret_cast<Count*>(text - kCountBytes));
+  // Where the count of a text of `n` characters sits in its buffer.
+  static std::size_t countOffset(std::size_t n) {
+    return (n + 1 + kCountBytes - 1) / kCountBytes * kCountBytes;
+  }
+  static Count& references(char* text, std::size_t n) {
+    return *std::launder(reinterpret_cast<Count*>(text + countOffset(n)));
   }
   static char* allocateText(std::size_t n) {
-    char* block = static_cast<char*>(::operator new(kCountBytes + n + 1));
-    new (block) Count(1);
-    return block + kCountBytes;
+    char* block = static_cast<char*>(::operator new(countOffset(n) + kCountBytes));
+    new (block + countOffset(n)) Count(1);
+    return block;
   }
   // Drops one reference; the last one frees the buffer. A count of 1 is this string's alone (no
   // other string holds the buffer to copy it from), so it needs no read-modify-write; the
   // acquire orders the other copies' releases before the free.
-  static void release(char* text);
+  static void release(char* text, std::size_t n);
 
   bool onHeap() const { return size_ >= kInline; }
   char const* data() const { return onHeap() ? heap_ : inline_; }
