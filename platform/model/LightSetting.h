@@ -6,7 +6,9 @@
 // a plugged value ("light setting").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 
 #include "platform/qor/GenericValueTraits.h"
@@ -24,8 +26,29 @@ struct LightSetting {
   std::uint16_t minBrightness = 0;
   std::uint32_t stateCode = 0;
 
-  friend bool operator==(LightSetting const&, LightSetting const&) = default;
+  // Field by field, as a defaulted comparison: the four colour flags as one word and the two
+  // brightnesses with the state code as another, the rates as doubles (0.0 equals -0.0, a NaN
+  // equals nothing). Every LED write and aggregate recomputation compares.
+  friend bool operator==(LightSetting const& a, LightSetting const& b) {
+    return a.colours() == b.colours() && a.flashRate == b.flashRate && a.rampRate == b.rampRate &&
+           a.levels() == b.levels();
+  }
+
+ private:
+  std::uint32_t colours() const {
+    std::uint32_t w;
+    std::memcpy(&w, &color0, sizeof w);
+    return w;
+  }
+  std::uint64_t levels() const {
+    std::uint64_t w;
+    std::memcpy(&w, &maxBrightness, sizeof w);
+    return w;
+  }
 };
+static_assert(offsetof(LightSetting, color3) == 3 && offsetof(LightSetting, minBrightness) == 26 &&
+                  offsetof(LightSetting, stateCode) == 28 && sizeof(LightSetting) == 32,
+              "the words compared hold exactly the colour flags, and the levels and state code");
 
 // "{c0 c1 c2 c3 flash=F ramp=R max=M min=m state=S}"
 std::ostream& operator<<(std::ostream& os, LightSetting const& s);

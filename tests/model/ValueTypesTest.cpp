@@ -1,7 +1,9 @@
 // The platform's value types: enumeration stream forms, Led::LightSetting, Vemo::IntfId.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
+#include <string>
 #include <type_traits>
 
 #include "platform/model/LightColour.h"
@@ -83,6 +85,10 @@ TEST(LightSetting, EveryFieldTakesPartInEquality) {
       {"maxBrightness", [](Led::LightSetting& s) { s.maxBrightness = 99; }},
       {"minBrightness", [](Led::LightSetting& s) { s.minBrightness = 1; }},
       {"stateCode", [](Led::LightSetting& s) { s.stateCode = 5; }},
+      // The high bytes too: the comparison reads the fields a word at a time.
+      {"maxBrightness, high byte", [](Led::LightSetting& s) { s.maxBrightness = 100 + 256; }},
+      {"minBrightness, high byte", [](Led::LightSetting& s) { s.minBrightness = 256; }},
+      {"stateCode, high byte", [](Led::LightSetting& s) { s.stateCode = 1u << 24; }},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.field);
@@ -92,6 +98,27 @@ TEST(LightSetting, EveryFieldTakesPartInEquality) {
     Led::LightSetting same;
     c.change(same);
     EXPECT_TRUE(changed == same);
+  }
+}
+
+// The rates compare as numbers: a zero of either sign is zero, a NaN equals nothing.
+TEST(LightSetting, RatesCompareAsNumbers) {
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double a, b;
+    bool equal;
+  };
+  Case const cases[] = {{0.0, -0.0, true}, {nan, nan, false}, {nan, 0.0, false}, {2.5, 2.5, true}};
+  for (auto const& c : cases) {
+    for (bool flash : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b) + (flash ? " flash" : " ramp"));
+      Led::LightSetting x;
+      Led::LightSetting y;
+      (flash ? x.flashRate : x.rampRate) = c.a;
+      (flash ? y.flashRate : y.rampRate) = c.b;
+      EXPECT_EQ(x == y, c.equal);
+      EXPECT_EQ(x != y, !c.equal);
+    }
   }
 }
 
