@@ -23,7 +23,10 @@
 //   caller vouches that `name` is the LED the change was made to: only the inventory's own
 //   notification of that name can, so a visit of an LED for another reason must not call it.
 // - Each entry knows the LED's entry in the inventory, valid while the inventory's collection
-//   is at the version the index last agreed with, so that a rescan need not look it up.
+//   is at the version the index last agreed with, so that a rescan need not look it up. It may
+//   also keep the LED's entry in the one LED set its owner writes, with that set's version (a
+//   set's version steps on every insertion and deletion, so the same set at the same version
+//   holds the same entries).
 // - The index keeps the inventory it mirrors alive until it mirrors another one or is cleared.
 #pragma once
 
@@ -32,6 +35,7 @@
 #include <cstdint>
 
 #include "platform/host/Cell.h"
+#include "platform/model/Led.h"
 #include "platform/model/LedHardware.h"
 #include "platform/qor/Entity.h"
 #include "platform/qor/HashMap.h"
@@ -44,6 +48,7 @@ class LedClassIndex {
   using Inventory = Hardware::Led::LedSystemConfigDir;
 
   using InventoryEntry = Inventory::LedsMap::ConstEntryRef;
+  using SetEntry = Led::Set::LedMap::EntryType;
 
   // One LED of a class, by name, with its entry in the inventory.
   class Entry : public Qor::PtrInterface, public Qor::HashMapLink {
@@ -53,11 +58,22 @@ class LedClassIndex {
     // The inventory's entry of this LED: valid while the index agrees with the inventory
     // (until anything changes the inventory's collection after a sync or a change followed).
     InventoryEntry const& inventoryEntry() const { return at_; }
+    // The LED's entry in an LED set as a visit last found it (null: none), while that set is
+    // at `version`, or null. A rescan keeps it, for one set only, through a const walk.
+    SetEntry const* setEntry(std::uint64_t version) const {
+      return version == setVersion_ ? setEntry_ : nullptr;
+    }
+    void setEntryIs(SetEntry const* entry, std::uint64_t version) const {
+      setEntry_ = entry;
+      setVersion_ = version;
+    }
 
    private:
     friend class LedClassIndex;
     Qor::Name name_;
     InventoryEntry at_;
+    mutable SetEntry const* setEntry_ = nullptr;
+    mutable std::uint64_t setVersion_ = 0;
   };
   using ClassMap = Qor::HashMap<Entry, Qor::Name>;
 

@@ -25,6 +25,8 @@ struct PolicyStateMachine::LedVisit {
   std::uint16_t device = 0;
   bool inSet = false;
   std::uint64_t setVersion = 0;
+  // The class index's entry of the LED, which keeps its entry in the set between rescans.
+  LedClassIndex::Entry const* indexed = nullptr;
 };
 
 // Inlined into each walk, so that what the walk knows (and what it never knows) is constant there.
@@ -49,9 +51,17 @@ struct PolicyStateMachine::LedVisit {
   // The per-class handlers write only existing entries; an existing one keeps its setting.
   // One found here is handed to the handlers that take it; those that trace before they write
   // look it up again while a trace's sink may run.
-  bool const held = known.inSet && known.setVersion == ledSet_->ledMap().version();
-  LedEntry const* entry = held ? nullptr : ledSet_->ledEntry(name);
-  if (!held && !entry) ledSet_->ledIsNew(name, offLight);
+  std::uint64_t const setVersion = ledSet_->ledMap().version();
+  bool const held = known.inSet && known.setVersion == setVersion;
+  LedEntry const* entry = nullptr;
+  if (!held) {
+    if (known.indexed) entry = known.indexed->setEntry(setVersion);
+    if (!entry) {
+      entry = ledSet_->ledEntry(name);
+      if (known.indexed) known.indexed->setEntryIs(entry, setVersion);
+    }
+    if (!entry) ledSet_->ledIsNew(name, offLight);
+  }
   std::uint16_t device = known.device;
   if (!known.classKnown || (device & (devActiveLocal | devActiveRemote)) != 0)
     device = ledToDevice(name);
@@ -133,6 +143,7 @@ void PolicyStateMachine::doRescanLeds(std::uint16_t devType) {
     known.classKnown = true;
     known.device = devType;
     for (auto it = ledClassIndex_.leds(devType).begin(); it; ++it) {
+      known.indexed = it.ptr();
       known.slot = it->inventoryEntry();
       known.inventoryVersion = inventory->ledsMap().version();
       handleLedHwConfig(it->fwkKey(), known);

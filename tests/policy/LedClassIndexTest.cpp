@@ -9,6 +9,7 @@
 #include "platform/host/Cell.h"
 #include "platform/qor/Trace.h"
 #include "policy/LumivarUtils.h"
+#include "policy/Palette.h"
 #include "tests/support/Chassis.h"
 
 namespace {
@@ -225,6 +226,16 @@ void fullScan(Chassis& c, std::uint16_t devType) {
   }
 }
 
+void rescanEveryClass(Chassis& c) {
+  for (std::uint16_t devType : kClasses) c.sm->doRescanLeds(devType);
+}
+
+std::vector<Qor::String8> setKeys(Chassis const& c) {
+  std::vector<Qor::String8> out;
+  for (auto it = c.system->ledMap().begin(); it; ++it) out.push_back(it->fwkKey());
+  return out;
+}
+
 // One rescan of every class, the state machine's against the full scan, each in a chassis of
 // its own built the same way and changed the same way before and during the walk: the same
 // visits in the same order with the same handler traces, and the same entries and settings
@@ -280,6 +291,24 @@ TEST(LedClassIndex, RescanVisitsWhatTheFullScanVisitsInItsOrder) {
        [](Chassis& c) {
          c.ledDel("Status4");
          c.ledDel("Status5");
+       }},
+      // Each class's LEDs keep their set entries from one rescan to the next: trusted only
+      // while the set has not changed.
+      {"after the set's entries were made anew since the last rescans",
+       [](Chassis& c) {
+         rescanEveryClass(c);
+         for (auto const& led : setKeys(c)) {
+           c.system->ledDel(led);
+           c.system->ledIs(led, Lumivar::statusAlarmLight);
+         }
+       },
+       "", none},
+      {"set entries removed and made anew once an LED is found, after earlier rescans",
+       rescanEveryClass, "added led: Status4",
+       [](Chassis& c) {
+         for (auto const& led : setKeys(c)) c.system->ledDel(led);
+         c.system->ledIs("Status5", Lumivar::statusAlarmLight);
+         c.system->ledIs("Active3", Lumivar::statusAlarmLight);
        }},
       {"the inventory replaced under the walk", none, "Status4",
        [](Chassis& c) {
