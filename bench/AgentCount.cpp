@@ -75,8 +75,11 @@ std::map<std::string, Event> const& events() {
       {"PhyDiags", hot(&Chassis::phyStatuses, diags)},
       {"PhyDiagsSweep", swept(&Chassis::phyStatuses, diags)},
       {"FanHwStatus", hot(&Chassis::fans, fan)},
+      {"FanHwStatusSweep", swept(&Chassis::fans, fan)},
       {"SupplyState", hot(&Chassis::supplies, supply)},
+      {"SupplyStateSweep", swept(&Chassis::supplies, supply)},
       {"CardState", hot(&Chassis::lineCards, card)},
+      {"CardStateSweep", swept(&Chassis::lineCards, card)},
       {"Thermostat",
        [](Chassis& c, std::size_t i) {
          c.thermostat->temperatureAlarmLevelIs(i % 2 == 0
