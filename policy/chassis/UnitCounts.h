@@ -63,11 +63,11 @@ class UnitCounts {
   bool exactFor(Map const& map, std::uint64_t reactorsVersion) const {
     return outside_ == 0 && countsHold(map, reactorsVersion);
   }
-  // The summary of kind k + 1 (0 to kKinds - 1), from the counts.
+  // The summary of kind k + 1 (0 to kKinds - 1), from the counts: found again only after the
+  // counts changed, since most recomputations follow a change of something else.
   State summary(std::size_t k) const {
-    for (std::uint32_t s = kLowest; s <= kHighest; ++s)
-      if (counts_[k][s - kLowest]) return static_cast<State>(s);
-    return static_cast<State>(0);
+    if (!summariesHold_) findSummaries();
+    return summaries_[k];
   }
 
   void invalidate() {
@@ -97,7 +97,20 @@ class UnitCounts {
     return exact_ && map_ == &map && version_ == map.version() &&
            reactorsVersion_ == reactorsVersion;
   }
+  void findSummaries() const {
+    for (std::size_t k = 0; k < Traits::kKinds; ++k) {
+      summaries_[k] = static_cast<State>(0);
+      for (std::uint32_t s = kLowest; s <= kHighest; ++s) {
+        if (counts_[k][s - kLowest]) {
+          summaries_[k] = static_cast<State>(s);
+          break;
+        }
+      }
+    }
+    summariesHold_ = true;
+  }
   void count(Part const& part, int delta) {
+    summariesHold_ = false;
     if (part.kind == 0) return;
     auto const state = static_cast<std::uint32_t>(part.state);
     if (state < kLowest || state > kHighest) {
@@ -111,10 +124,14 @@ class UnitCounts {
     for (auto& kind : counts_)
       for (auto& n : kind) n = 0;
     outside_ = 0;
+    summariesHold_ = false;
   }
 
   Counts counts_[Traits::kKinds] = {};
   std::uint32_t outside_ = 0;  // counted units taking part in a state outside the counts
+  // What summary(k) gives for the counts as they are, while summariesHold_.
+  mutable State summaries_[Traits::kKinds] = {};
+  mutable bool summariesHold_ = false;
   std::uint64_t round_ = 1;
   Map const* map_ = nullptr;
   std::uint64_t version_ = 0;
