@@ -44,8 +44,10 @@ void show(Led::Set* set, Qor::Name const& led, Led::Set::LedMap::EntryType const
 
 }  // namespace
 
-// The summaries never write LEDs: the wrappers' reactors do, through the rescans.
-void PolicyStateMachine::handleMultiPowerLed() {
+// The summaries never write LEDs: the wrappers' reactors do, through the rescans. Each
+// recomputation runs its setter handlers inlined (flatten; their traces keep their own names):
+// every chassis-wide event recomputes, and most end at the comparison.
+[[gnu::flatten]] void PolicyStateMachine::handleMultiPowerLed() {
   LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::handleMultiPowerLed()");
   Environment::Power::SupplyState state = Environment::Power::supplyStateUnknown;
   if (Environment::Power::Status const* supplies = powerStatusDir_.notifierPtr()) {
@@ -71,7 +73,7 @@ void PolicyStateMachine::handleMultiPowerLed() {
   setMultiPowerSupplyLed();
 }
 
-void PolicyStateMachine::handleMultiCardLed() {
+[[gnu::flatten]] void PolicyStateMachine::handleMultiCardLed() {
   LUMIVAR_TRACE(9, "void Lumivar::PolicyStateMachine::handleMultiCardLed()");
   Hardware::Card::CardStateValue line = Hardware::Card::cardStateUnknown;
   Hardware::Card::CardStateValue fabric = Hardware::Card::cardStateUnknown;
