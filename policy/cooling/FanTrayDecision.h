@@ -18,6 +18,7 @@
 
 #include "platform/model/Enums.h"
 #include "platform/model/LightSetting.h"
+#include "policy/Palette.h"
 
 namespace Lumivar {
 
@@ -30,10 +31,34 @@ struct FanTrayDecision {
 
 // The decision with the fan that ended it: what the agent's tray LED handler writes, and what
 // a host tells an operator who asks why.
+namespace detail {
+
+// The decision itself, inline for the agent's fan events; fanTrayDecision gives it to hosts.
+inline FanTrayDecision decideFanTray(std::span<Environment::Cooling::HwStatus const> fans) {
+  using namespace Environment::Cooling;
+  Led::LightSetting const* working = &offLight;
+  for (std::size_t i = 0; i < fans.size(); ++i) {
+    switch (fans[i]) {
+      case hwStatusOk:
+        working = &fanOkLight;
+        break;
+      case hwStatusFailed:
+        return {&fanFaultLight, i};
+      case hwStatusUnknown:
+        return {&offLight, i};
+      default:
+        break;  // a status the decision does not know does not count
+    }
+  }
+  return {working, std::nullopt};
+}
+
+}  // namespace detail
+
 FanTrayDecision fanTrayDecision(std::span<Environment::Cooling::HwStatus const> fans);
 
 inline Led::LightSetting const& fanTrayLight(std::span<Environment::Cooling::HwStatus const> fans) {
-  return *fanTrayDecision(fans).setting;
+  return *detail::decideFanTray(fans).setting;
 }
 
 }  // namespace Lumivar
