@@ -294,6 +294,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void handleLinkStatus();
   };
 
+  class QorFanToFanTray;
   // What handleFanStatus last found for one fan, each with the version of the collection it
   // was found in: trusted only while that collection is still at that version.
   struct FanVisit {
@@ -303,6 +304,8 @@ class PolicyStateMachine : public Qor::PtrInterface {
     std::uint64_t members = 0;
     Led::Set::LedMap::EntryType const* led = nullptr;  // that tray's LED in ledSet
     std::uint64_t leds = 0;
+    QorFanToFanTray const* remembered = nullptr;  // the fan's entry in fanToFanTray
+    std::uint64_t rememberedIn = 0;
   };
 
   // It keeps what its fan's last change found, so that the next one looks up only the fan.

@@ -1,4 +1,5 @@
 #include <array>
+#include <cassert>
 #include <span>
 #include <vector>
 
@@ -30,7 +31,20 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name, FanVisit* visit)
     // the hash to the tray and LED look-ups.
     fan->fanTrayName().hash();
     tray = fan->fanTrayName();
-    fanToFanTrayIs(name, tray);
+    // The fan's entry as the last visit found it while the collection is at that version (an
+    // entry written in place keeps it, so its value is compared), else looked up. The entry is
+    // this state machine's own; only the look-up handed it out const.
+    if (visit && visit->remembered && visit->rememberedIn == fanToFanTray_.map().version()) {
+      assert(visit->remembered->fwkKey() == name && "a fan reactor keeps its fan's name");
+      if (!(visit->remembered->value() == tray))
+        const_cast<QorFanToFanTray*>(visit->remembered)->valueIs(tray);
+    } else {
+      fanToFanTrayIs(name, tray);
+      if (visit) {
+        visit->remembered = fanToFanTray_.map().find(name);
+        visit->rememberedIn = fanToFanTray_.map().version();
+      }
+    }
     if (fanTrayDir_) {
       // The tray and the fan's entry in it as the last visit found them, while neither
       // collection has changed since: then fanTrayIs would return that tray and fanStatusIs

@@ -1,8 +1,8 @@
 // A fan reactor keeps what its fan's last change found (the tray, the fan's entry in it, the
-// tray's LED entry). Over random sequences of fan, tray, LED and set changes, what each change
-// leaves is what the handler leaves when it looks everything up again: running it afresh for
-// the fan changes nothing, and every tray LED shows its tray's verdict. The fans' reactors are
-// made anew, re-pointed and pointed at strays of their fan's name on the way.
+// tray's LED entry, the fan's remembered tray). Over random sequences of fan, tray, LED and set
+// changes, what each change leaves is what the handler leaves when it looks everything up again:
+// running it afresh for the fan changes nothing, and every tray LED shows its tray's verdict. The
+// fans' reactors are made anew, re-pointed and pointed at strays of their fan's name on the way.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,6 +29,8 @@ std::map<std::string, std::string> stateOf(Chassis const& c) {
   }
   for (auto e = c.system->ledMap().begin(); e; ++e)
     out["led " + e->fwkKey().stringValue()] = paletteName(e->value());
+  for (auto e = c.sm->fanToFanTrayEntries().map().begin(); e; ++e)
+    out["fan " + e->fwkKey().stringValue()] = e->value().stringValue();
   return out;
 }
 
@@ -51,7 +53,7 @@ TEST(FanVisit, RandomEventsMatchALookUpAfresh) {
 
     std::string changed;  // the fan whose reactor handled the event, if any
     std::vector<RandomEvent> const events = {
-        {"hardware status", 10,
+        {"hardware status", 12,
          [&] {
            changed = someFan();
            if (auto f = c.cooling->fan(changed))
@@ -105,6 +107,14 @@ TEST(FanVisit, RandomEventsMatchALookUpAfresh) {
            changed = name;
            stray->hwStatusIs(stray->hwStatus() == hwStatusOk ? hwStatusFailed : hwStatusOk);
            r->notifierIs(fan);
+         }},
+        {"a fan's remembered tray written over", 1,
+         [&] { c.sm->fanToFanTrayIs(Qor::Name(someFan()), Qor::String8("FanTray9")); }},
+        {"a fan's remembered tray removed, or removed and remembered anew", 1,
+         [&] {
+           Qor::Name const name(someFan());
+           c.sm->fanToFanTrayDel(name);
+           if (pick(2)) c.sm->fanToFanTrayIs(name, Qor::String8(someTray()));
          }},
         {"tray LED removed", 1, [&] { c.ledDel(someTray()); }},
         {"tray LED added", 1, [&] { c.led(someTray()); }},
