@@ -105,7 +105,11 @@ void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) {
 }
 
 // `known`, when given, is the tray named `led` in fanTrayDir, as the caller last found it.
-void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led, FanTray* known, FanVisit* visit) {
+// Inlined into its callers in this file: every fan event runs it after handleFanStatus, and the
+// call cost what a look-up does.
+[[gnu::always_inline]] inline void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led,
+                                                                        FanTray* known,
+                                                                        FanVisit* visit) {
   // The trays as they are before the trace, whose sinks may change them.
   std::uint64_t const trays = fanTrayDir_ ? fanTrayDir_->fanTrayMap().version() : 0;
   LUMIVAR_TRACE(9, "handleFanTrayLed " << led);
