@@ -31,18 +31,18 @@ void darken(Led::LightSettingWrapper* wrapper) {
 
 // Writes the class's current setting into an LED that has an entry (`entry`, or looked up when
 // null); nothing before the first computation chose one.
-void showCurrent(Led::Set* set, Qor::Name const& led, Led::Set::LedMap::EntryType const* entry,
-                 Led::LightSetting const* current) {
+[[gnu::always_inline]] inline void showCurrent(Led::Set* set, Qor::Name const& led,
+                                               Led::Set::LedMap::EntryType const* entry,
+                                               Led::LightSetting const* current) {
   if (!set || !current) return;
   if (!entry) entry = set->ledEntry(led);
   if (entry) set->ledIs(led, *entry, *current);
 }
 
-}  // namespace
-
-namespace chassis {
-
-void doCalculateStatus(PolicyStateMachine& sm, CurrentSettings current) {
+// The computation over `current`, inlined into its two callers (its trace names it as before):
+// the state machine's, over the process-wide references, runs on every chassis-wide event.
+[[gnu::always_inline]] inline void doCalculateStatus(PolicyStateMachine& sm,
+                                                     CurrentSettings current) {
   if (!sm.initialised()) return;
   LUMIVAR_TRACE(9, "doCalculateStatus");
 
@@ -88,10 +88,18 @@ void doCalculateStatus(PolicyStateMachine& sm, CurrentSettings current) {
   }
 }
 
+}  // namespace
+
+namespace chassis {
+
+void doCalculateStatus(PolicyStateMachine& sm, CurrentSettings current) {
+  ::Lumivar::doCalculateStatus(sm, current);
+}
+
 }  // namespace chassis
 
 void PolicyStateMachine::doCalculateStatus() {
-  chassis::doCalculateStatus(*this, processCurrentSettings());
+  ::Lumivar::doCalculateStatus(*this, processCurrentSettings());
 }
 
 void PolicyStateMachine::handleStatusLed(Qor::Name const& led) { handleStatusLed(led, nullptr); }
