@@ -1,4 +1,5 @@
 #include <cassert>
+#include <type_traits>
 
 #include "policy/LumivarTrace.h"
 #include "policy/Palette.h"
@@ -18,20 +19,23 @@ auto const* valueOf(Entry const& entry) {
 
 // The object `map` holds under `led`. When the caller has an interface in hand (`held`, whose
 // identifier is `led`), the entry that takes its key from that very object (the key's address is
-// the object's identifier) is recognised without comparing names; otherwise, and for an entry
-// with a key of its own, the plain look-up.
+// the object's identifier) is recognised without comparing names, and is that object: a keyed
+// entry keeps its key in an object of its own, so no keyed entry matches and the entry's form
+// need not be read (it sits on a line of the object the look-up has no other use for).
+// Otherwise, and for an entry with a key of its own, the plain look-up.
 template <class Map>
 [[gnu::always_inline]] inline auto const* heldOrFound(Map const& map, Qor::String8 const& led,
                                                       Interface::Intf const* held) {
+  using Elem = std::remove_pointer_t<decltype(valueOf(map.find(led)))>;
   if (held) {
     assert(held->intfId() == led && "heldOrFound: the object in hand is not the LED's interface");
-    decltype(valueOf(map.find(led))) holder = nullptr;
+    Elem const* filed = nullptr;
     map.forEachWithHash(led.reversedHash(), [&](auto const& entry) {
-      if (&entry.fwkKey() == &held->intfId()) holder = entry.value();
+      if (&entry.fwkKey() == &held->intfId()) filed = static_cast<Elem const*>(held);
     });
-    if (holder) return holder;
+    if (filed) return filed;
   }
-  return valueOf(map.find(led));
+  return static_cast<Elem const*>(valueOf(map.find(led)));
 }
 
 // What the handler that runs the evaluation knows already, read before it calls: the interface

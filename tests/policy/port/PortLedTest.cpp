@@ -806,18 +806,25 @@ TEST(PortLed, TheEvaluationReadsTheDirectoriesObjectsNotTheOneItHeard) {
          phy->diagsModeIs(diagsModeNone);
        }},
   };
-  for (auto const& k : cases) {
-    SCOPED_TRACE(k.name);
-    PortChassis c;
-    c.led("Ethernet1");
-    c.port("Ethernet1", true, linkDown);
-    auto& sm = c.run();
-    c.mark("Ethernet1");
-    Qor::TraceCapture trace;
-    k.hear(c, sm);
-    ASSERT_FALSE(portTexts(trace).empty());
-    EXPECT_EQ(portTexts(trace).back(), "handlePortLed Ethernet1");
-    EXPECT_EQ(c.entry("Ethernet1"), "portLinkDownLight");
+  // Traced, the last evaluation is seen to run; untraced, the handlers hand it what they hold
+  // (the PHY's handler its interface only then).
+  for (bool const traced : {true, false}) {
+    for (auto const& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + (traced ? ", traced" : ", untraced"));
+      PortChassis c;
+      c.led("Ethernet1");
+      c.port("Ethernet1", true, linkDown);
+      auto& sm = c.run();
+      c.mark("Ethernet1");
+      std::optional<Qor::TraceCapture> trace;
+      if (traced) trace.emplace();
+      k.hear(c, sm);
+      if (traced) {
+        ASSERT_FALSE(portTexts(*trace).empty());
+        EXPECT_EQ(portTexts(*trace).back(), "handlePortLed Ethernet1");
+      }
+      EXPECT_EQ(c.entry("Ethernet1"), "portLinkDownLight");
+    }
   }
 }
 
