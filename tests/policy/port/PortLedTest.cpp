@@ -315,6 +315,44 @@ TEST(PortHandlers, AnObjectLetGoOfWhileItsHandlerRunsStaysUntilTheHandlerEnds) {
   }
 }
 
+// The PHY's handler names the LED by its interface's identifier. The hardware LED's driver may
+// point the PHY at another object and let the interface go while the LED is written; the "system"
+// set's later notifiees still hear the LED's name.
+TEST(PortHandlers, ThePhysLedNameOutlivesItsInterfaceLetGoDuringTheWrite) {
+  struct Driver : Hardware::Led::LedConfig::NotifieeConst {
+    std::function<void()> onWrite;
+    void onLightSetting() override {
+      if (onWrite) std::exchange(onWrite, nullptr)();
+    }
+  };
+  struct Listener : Led::Set::NotifieeConst {
+    Strings heard;
+    void onLed(Qor::String8 led) override {  // NOLINT(performance-unnecessary-value-param)
+      heard.push_back(led.stringValue());
+    }
+  };
+  PortChassis c;
+  c.led("Ethernet1");
+  c.port("Ethernet1", true, linkUp);
+  auto phy = c.phy("PhyA", "Ethernet1");
+  c.run();
+  Qor::Ptr<Listener> listener = new Listener;  // after the state machine's own notifiee
+  listener->notifierIs(c.system);
+  listener->isRegisteredNotifieeIs(true);
+  Qor::Ptr<Driver> driver = new Driver;
+  driver->notifierWeakIs(c.ledHw->leds("Ethernet1").ptr());
+  driver->isRegisteredNotifieeIs(true);
+  driver->onWrite = [&] {
+    c.portConfigDir->intfConfigDel(intf("Ethernet1"));
+    phy->intfIs(c.portStatusDir->intfStatus(intf("Ethernet1")));  // the config's last holder
+  };
+  phy->diagsModeIs(diagsModeLoopback);
+  EXPECT_FALSE(driver->onWrite) << "let go";
+  ASSERT_FALSE(listener->heard.empty());
+  EXPECT_EQ(listener->heard.front(), "Ethernet1");
+  EXPECT_EQ(c.entry("Ethernet1"), "portDiagsLight");
+}
+
 // --- Diagnostics mode --------------------------------------------------------------------------
 
 TEST(PortDiagnostics, KeyedByTheInterfaceShownEvenWithoutConfigAndUndoneByModeZero) {
