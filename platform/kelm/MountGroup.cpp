@@ -108,7 +108,11 @@ void MountGroup::doComplete() {
   MountStatus status = mountSuccess_;
   if (!cancelled_) {
     for (auto const& m : mounts_) {
-      auto [s, error] = check(*entityManager_, m);
+      // Plain names: the trace below formats its text in a lambda, and not every compiler the
+      // project is checked with captures a structured binding.
+      auto const checked = check(*entityManager_, m);
+      MountStatus const s = checked.first;
+      Qor::String8 const& error = checked.second;
       if (s != mountSuccess_) {
         if (status == mountSuccess_) status = s;
         errors_.push_back(error);

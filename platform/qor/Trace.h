@@ -4,7 +4,8 @@
 //   QOR_TRACE(tr, 9, "Lumivar2", "handlePortLed " << led);
 //
 // A trace statement costs one flag test while its facility and level are off: the text is
-// streamed only when it will be used. When on, it calls
+// streamed only when it will be used, in a cold function of the statement's own, so the code
+// around the statement carries nothing but the test. When on, it calls
 //   Qor::traceHelper(facility, "<unknown>", text, level, levelEnabled, source, line, function)
 // which hands a Qor::TraceRecord to the current sink (stderr by default). While the coverage
 // stream is set, every statement is traced (with levelEnabled false when its level is off).
@@ -100,12 +101,18 @@ class TraceCapture {
 
 }  // namespace Qor
 
-#define QOR_TRACE(facility, level, source, expr)                                          \
-  do {                                                                                    \
-    if (__builtin_expect((facility).isActive(level), 0)) {                                \
-      std::ostringstream qorTraceStream_;                                                 \
-      qorTraceStream_ << expr;                                                            \
-      ::Qor::traceHelper((facility), "<unknown>", qorTraceStream_.str(), (level),         \
-                         (facility).isLevelEnabled(level), (source), __LINE__, __func__); \
-    }                                                                                     \
+// `function` is the enclosing function's name, taken before the lambda that formats the text.
+#define QOR_TRACE(facility, level, source, expr)                                    \
+  do {                                                                              \
+    if (__builtin_expect((facility).isActive(level), 0)) {                          \
+      char const* const qorTraceFunction_ = __func__;                               \
+      [&]() __attribute__((noinline, cold)) {                                       \
+        std::ostringstream qorTraceStream_;                                         \
+        qorTraceStream_ << expr;                                                    \
+        ::Qor::traceHelper((facility), "<unknown>", qorTraceStream_.str(), (level), \
+                           (facility).isLevelEnabled(level), (source), __LINE__,    \
+                           qorTraceFunction_);                                      \
+      }                                                                             \
+      ();                                                                           \
+    }                                                                               \
   } while (0)
