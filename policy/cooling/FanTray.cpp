@@ -35,10 +35,20 @@ Qor::Ptr<FanStatus const> FanTray::fanStatus(Qor::Name const& name) const {
   return e ? e->value() : nullptr;
 }
 
+void FanTray::gatherFans() const {
+  fans_.clear();
+  fanStatus_.forEach([&](QorFanStatus const& e) { fans_.push_back(e.value().ptr()); });
+  fansHold_ = true;
+}
+
 void FanTray::fanStatusIs(Qor::Ptr<FanStatus const> const& fan) {
   if (!fan) throwNullMutatorArgument("FanTray", "fanStatus");
   if (auto* e = fanStatus_.find(fan->name())) {
-    if (e->value() != fan) e->valueIs(fan);
+    if (e->value() != fan) {
+      // In place: the collection's version stays, the list of fans does not.
+      fansHold_ = false;
+      e->valueIs(fan);
+    }
     return;
   }
   newFanStatus(fan);
@@ -46,11 +56,13 @@ void FanTray::fanStatusIs(Qor::Ptr<FanStatus const> const& fan) {
 
 Qor::Ptr<FanStatus const> FanTray::newFanStatus(Qor::Ptr<FanStatus const> const& fan) {
   if (!fan) throwNullValidPtr();
+  fansHold_ = false;
   fanStatus_.insert(new QorFanStatus(fan->name(), fan));
   return fan;
 }
 
 Qor::Ptr<FanStatus const> FanTray::fanStatusDel(Qor::Name const& name) {
+  fansHold_ = false;
   auto e = fanStatus_.erase(name);
   return e ? e->value() : nullptr;
 }
@@ -59,7 +71,10 @@ Qor::Ptr<FanStatus const> FanTray::fanStatusDel(FanStatusMap::ConstIterator cons
   return it ? fanStatusDel(it->fwkKey()) : nullptr;
 }
 
-void FanTray::fanStatusDelAll() { fanStatus_.clear(); }
+void FanTray::fanStatusDelAll() {
+  fansHold_ = false;
+  fanStatus_.clear();
+}
 
 Qor::String8 FanTray::attributeString(Qor::AttributeId id) const {
   Qor::String8 result = "unknown";

@@ -9,6 +9,9 @@
 // them. Both collections iterate in the framework's collection order.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "platform/model/Cooling.h"
 #include "platform/qor/Entity.h"
 #include "platform/qor/HashMap.h"
@@ -39,6 +42,12 @@ class FanTray : public Qor::Entity, public Qor::HashMapLink {
 
   Qor::Ptr<Environment::Cooling::FanStatus const> fanStatus(Qor::Name const& name) const;
   FanStatusMap const& fanStatusMap() const { return fanStatus_; }
+  // The fans the collection holds, in its order: what a walk of it gives, gathered again only
+  // after one of the mutators below changed it (every tray LED write reads them all).
+  std::span<Environment::Cooling::FanStatus const* const> fans() const {
+    if (!fansHold_) gatherFans();
+    return fans_;
+  }
   void fanStatusIs(Qor::Ptr<Environment::Cooling::FanStatus const> const& fan);
   Qor::Ptr<Environment::Cooling::FanStatus const> newFanStatus(
       Qor::Ptr<Environment::Cooling::FanStatus const> const& fan);
@@ -52,7 +61,10 @@ class FanTray : public Qor::Entity, public Qor::HashMapLink {
   Qor::String8 attributeString(Qor::AttributeId id) const override;
 
  private:
+  void gatherFans() const;
   FanStatusMap fanStatus_;
+  mutable std::vector<Environment::Cooling::FanStatus const*> fans_;
+  mutable bool fansHold_ = false;
 };
 
 class FanTrayDir : public Qor::Entity {

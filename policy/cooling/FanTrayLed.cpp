@@ -135,14 +135,14 @@ void PolicyStateMachine::handleFanTrayLed(Qor::Name const& led) {
   // The directory holds the tray: nothing below changes it before the statuses are read.
   FanTray const* tray = known ? known : fanTrayDir_ ? fanTrayDir_->fanTray(led).ptr() : nullptr;
   if (tray) {
-    auto const& map = tray->fanStatusMap();
+    auto const members = tray->fans();
     HwStatus* out = few.data();
-    if (map.size() > few.size()) {
-      many.resize(map.size());
+    if (members.size() > few.size()) {
+      many.resize(members.size());
       out = many.data();
     }
     std::size_t n = 0;
-    map.forEach([&](auto const& entry) { out[n++] = entry.value()->hwStatus(); });
+    for (FanStatus const* fan : members) out[n++] = fan->hwStatus();
     fans = std::span<HwStatus const>(out, n);
   }
   ledSet_->ledIs(led, *entry, fanTrayLight(fans));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,47 @@ TEST(FanTray, FanStatusDelReturnsWhatItHeld) {
   tray->fanStatusDelAll();
   EXPECT_TRUE(tray->fanStatusMap().empty());
   EXPECT_EQ(fan1->references(), 1u);
+}
+
+// The tray's list of fans is what a walk of its collection gives, read after each way the
+// collection can change, one of them in place (another object under a fan's name).
+TEST(FanTray, FansAreTheCollectionsFansInItsOrderThroughEveryChange) {
+  Qor::Ptr<FanTrayDir> dir = new FanTrayDir("fanTrayDir");
+  Qor::Ptr<FanTray> tray = dir->fanTrayIs("FanTray1");
+  auto walked = [&] {
+    std::vector<FanStatus const*> out;
+    for (auto it = tray->fanStatusMap().begin(); it; ++it) out.push_back(it->value().ptr());
+    return out;
+  };
+  auto listed = [&] {
+    auto const fans = tray->fans();
+    return std::vector<FanStatus const*>(fans.begin(), fans.end());
+  };
+  struct Case {
+    char const* name;
+    std::function<void()> change;
+  };
+  Case const cases[] = {
+      {"fans added",
+       [&] {
+         for (char const* n : {"Fan1/1", "Fan1/2", "Fan1/3", "Fan1/4"})
+           tray->fanStatusIs(makeFan(n));
+       }},
+      {"the same fan again", [&] { tray->fanStatusIs(tray->fanStatus("Fan1/2")); }},
+      {"another object under a fan's name", [&] { tray->fanStatusIs(makeFan("Fan1/3")); }},
+      {"a fan made anew", [&] { tray->newFanStatus(makeFan("Fan1/1")); }},
+      {"a fan removed", [&] { tray->fanStatusDel("Fan1/2"); }},
+      {"a fan removed through an iterator",
+       [&] { tray->fanStatusDel(tray->fanStatusMap().begin()); }},
+      {"every fan removed", [&] { tray->fanStatusDelAll(); }},
+      {"a fan added to the empty tray", [&] { tray->fanStatusIs(makeFan("Fan2/1")); }},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)tray->fans();  // read before the change
+    c.change();
+    EXPECT_EQ(listed(), walked());
+  }
 }
 
 TEST(FanTray, AttributeStringNamesTheOwnCollection) {
