@@ -120,12 +120,11 @@ void PolicyStateMachine::QorPhyStatus::handleDiagsMode() {
   Watched const* phy = watched();  // alive while its LED is written, as in handleLinkStatus
   if (!phy) return;
   LUMIVAR_TRACE(9, "handleDiagsMode " << phy->name() << " " << phy->diagsMode());
-  Interface::Intf const* intf = phy->intf().ptr();
+  // Held while the LED is written: the name is its identifier's, and a notifiee may point the PHY
+  // at another interface.
+  Qor::Ptr<Interface::Intf const> intf = phy->intf();
   if (!intf) return;
-  // The LED's name, copied: a notifiee of the LED's write may point the PHY at another interface
-  // and let this one go. A copy takes no reference to the interface, whose count sits on a line
-  // the event has no other use for; the interface itself is read only before the write.
-  Qor::String8 const key = intf->intfId().stringValue();
+  Qor::String8 const& key = intf->intfId().stringValue();
   Hardware::Phy::DiagsMode const mode = phy->diagsMode();
   sm->diagsModeIs(key, mode);
   // With the trace on, the evaluation's trace runs before it reads the mode, and its sink may
@@ -135,7 +134,7 @@ void PolicyStateMachine::QorPhyStatus::handleDiagsMode() {
     return;
   }
   // A PHY most often refers to its interface's config.
-  port::handlePortLed(*sm, key, {.config = intf, .diagsMode = &mode});
+  port::handlePortLed(*sm, key, {.config = intf.ptr(), .diagsMode = &mode});
 }
 
 }  // namespace Lumivar
