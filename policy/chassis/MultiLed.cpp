@@ -56,16 +56,20 @@ void show(Led::Set* set, Qor::Name const& led, Led::Set::LedMap::EntryType const
     if (supplySummary_.exactFor(map, reactorsVersion)) {
       state = supplySummary_.value();
     } else {
-      // The walk, which also recounts when every supply has its one hearing reactor.
-      auto shareOf =
-          [this](Environment::Power::SupplyStatus const& supply) -> SupplySummary::Share* {
-        QorPowerStatus* r = powerStatus_.find(supply.name());
-        return r && r->watched() == &supply && hearsFirst(*r, this) ? &r->supplyShare() : nullptr;
-      };
-      state = supplySummary_
-                  .walk(map, reactorsVersion, powerStatus_.size(),
-                        hearsFirst(*powerStatusDir_.reactor(), this), shareOf)
-                  .value();
+      // The walk, which also recounts when every supply has its one hearing reactor; out of
+      // line, so that the recomputation that uses the counts carries none of it.
+      state = [&]() __attribute__((noinline, cold)) {
+        auto shareOf =
+            [this](Environment::Power::SupplyStatus const& supply) -> SupplySummary::Share* {
+          QorPowerStatus* r = powerStatus_.find(supply.name());
+          return r && r->watched() == &supply && hearsFirst(*r, this) ? &r->supplyShare() : nullptr;
+        };
+        return supplySummary_
+            .walk(map, reactorsVersion, powerStatus_.size(),
+                  hearsFirst(*powerStatusDir_.reactor(), this), shareOf)
+            .value();
+      }
+      ();
     }
   }
   multiPowerSupplyStateIs(state);
@@ -84,14 +88,17 @@ void show(Led::Set* set, Qor::Name const& led, Led::Set::LedMap::EntryType const
       line = cardSummary_.line();
       fabric = cardSummary_.fabric();
     } else {
-      // The walk, which also recounts when every card has its one hearing reactor.
-      auto shareOf = [this](Hardware::Card::CardStatus const& card) -> CardSummary::Share* {
-        QorCardStatus* r = cardStatus_.find(card.name());
-        return r && r->watched() == &card && hearsFirst(*r, this) ? &r->cardShare() : nullptr;
-      };
-      CardSummaries const walked =
-          cardSummary_.walk(map, reactorsVersion, cardStatus_.size(),
-                            hearsFirst(*cardStatusDir_.reactor(), this), shareOf);
+      // The walk, which also recounts when every card has its one hearing reactor; out of
+      // line, as for the supplies.
+      CardSummaries const walked = [&]() __attribute__((noinline, cold)) {
+        auto shareOf = [this](Hardware::Card::CardStatus const& card) -> CardSummary::Share* {
+          QorCardStatus* r = cardStatus_.find(card.name());
+          return r && r->watched() == &card && hearsFirst(*r, this) ? &r->cardShare() : nullptr;
+        };
+        return cardSummary_.walk(map, reactorsVersion, cardStatus_.size(),
+                                 hearsFirst(*cardStatusDir_.reactor(), this), shareOf);
+      }
+      ();
       line = walked.line();
       fabric = walked.fabric();
     }
