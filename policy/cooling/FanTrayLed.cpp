@@ -21,9 +21,13 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name) { handleFanStatu
 void PolicyStateMachine::handleFanStatus(Qor::Name const& name, FanVisit* visit) {
   if (!initialised_) return;
   LUMIVAR_TRACE(9, "handleFanStatus");
-  // Without a cooling status every fan counts as gone.
-  Qor::Ptr<FanStatus const> fan;
-  if (auto const* cooling = fanStatusDir_.notifierPtr()) fan = cooling->fan(name);
+  // Without a cooling status every fan counts as gone. Not held: the directory holds the fan
+  // up to its last use here, and nothing before that notifies or traces (the trays and the
+  // tray-name values notify nothing); the tray LED handler's trace comes after it.
+  FanStatus const* fan = nullptr;
+  if (auto const* cooling = fanStatusDir_.notifierPtr()) {
+    if (auto const entry = cooling->fanMap().find(name)) fan = entry->value();
+  }
   Qor::Name tray;
   Qor::Ptr<FanTray> found;
   if (fan) {
