@@ -264,10 +264,10 @@ class PolicyStateMachine : public Qor::PtrInterface {
 
   // Port reactors are keyed by the interface identifier of what they watch.
   template <class Derived, class Notifiee, unsigned Hooks>
-  class IntfReactor : public Reactor<Derived, Notifiee, Hooks>, public Qor::HashMapLink {
+  class IntfReactor : public EntryReactor<Derived, Notifiee, Hooks> {
    public:
-    using Reactor<Derived, Notifiee, Hooks>::Reactor;
-    using Watched = typename Reactor<Derived, Notifiee, Hooks>::Watched;
+    using EntryReactor<Derived, Notifiee, Hooks>::EntryReactor;
+    using Watched = typename EntryReactor<Derived, Notifiee, Hooks>::Watched;
     static Vemo::IntfId const& keyOf(Watched const& w) { return w.intfId(); }
     Vemo::IntfId const& fwkKey() const {
       static Vemo::IntfId const none;

@@ -8,8 +8,8 @@
 //   void reaction();      what a new notifier triggers (notifierIs), may be empty
 // and exactly the hooks that Hooks names, which the compiler checks on construction: a hook
 // named but not declared (a misspelt resynchronize(), say), or declared but not named, does not
-// compile. Entry reactors (members of a keyed collection) also derive from Qor::HashMapLink
-// and give their key (`fwkKey()`, and a static `keyOf(watched)`).
+// compile. Entry reactors (members of a keyed collection) derive from EntryReactor instead, which
+// links them into the collection, and give their key (`fwkKey()`, and a static `keyOf(watched)`).
 //
 //   class QorThermostatStatus : public Reactor<QorThermostatStatus,
 //                                              Environment::Thermostat::Status::NotifieeConst,
@@ -35,6 +35,7 @@
 // one keyed collection and implement the state machine's generated mutators over them.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "platform/qor/Exception.h"
@@ -191,12 +192,49 @@ class Reactor : public Notifiee {
   PolicyStateMachine* policyStateMachine_;
 };
 
-// An entry reactor keyed by the name of the object it watches (the empty name without one).
+// A reactor that is an entry of a keyed collection (ReactorCollection), linked into it by one
+// word: whether it is in the collection is a spare flag of the notifiee, and its hash is that of
+// its key, which the watched object keeps with its name once hashed. So an entry reactor spends
+// no word on either; a look-up reads the hash through the watched object, and the collections
+// are looked up on construction, resynchronisation and deletion, not on a watched change.
 template <class Derived, class Notifiee, unsigned Hooks>
-class NamedReactor : public Reactor<Derived, Notifiee, Hooks>, public Qor::HashMapLink {
+class EntryReactor : public Reactor<Derived, Notifiee, Hooks> {
  public:
   using Reactor<Derived, Notifiee, Hooks>::Reactor;
-  using Watched = typename Reactor<Derived, Notifiee, Hooks>::Watched;
+  struct HashMapNodes;
+  bool isInHashMap() const { return this->spareFlag(kInCollection); }
+
+ private:
+  static constexpr int kInCollection = 2;  // the reactor's own flags are 0 and 1
+  EntryReactor* next_ = nullptr;
+};
+
+// How Qor::HashMap walks a collection of entry reactors (see Qor::LinkNodes).
+template <class Derived, class Notifiee, unsigned Hooks>
+struct EntryReactor<Derived, Notifiee, Hooks>::HashMapNodes
+    : Qor::LinkNodesOf<Derived, EntryReactor> {
+  using Link = EntryReactor;
+  static Link* next(Link const* l) { return l->next_; }
+  static void nextIs(Link* l, Link* n) { l->next_ = n; }
+  // The key's own hash, computed when it is not yet: another object of the same name that a
+  // reactor is pointed at may not have been hashed.
+  static std::uint32_t rhash(Link const* l) {
+    return Qor::reversedHash(static_cast<Derived const*>(l)->fwkKey());
+  }
+  static bool linked(Link const* l) { return l->isInHashMap(); }
+  static void linkIn(Link* l, std::uint32_t) { l->spareFlagIs(kInCollection, true); }
+  static void unlink(Link* l) {
+    l->spareFlagIs(kInCollection, false);
+    l->next_ = nullptr;
+  }
+};
+
+// An entry reactor keyed by the name of the object it watches (the empty name without one).
+template <class Derived, class Notifiee, unsigned Hooks>
+class NamedReactor : public EntryReactor<Derived, Notifiee, Hooks> {
+ public:
+  using EntryReactor<Derived, Notifiee, Hooks>::EntryReactor;
+  using Watched = typename EntryReactor<Derived, Notifiee, Hooks>::Watched;
   static Qor::Name const& keyOf(Watched const& w) { return w.name(); }
   Qor::Name const& name() const {
     static Qor::Name const none;

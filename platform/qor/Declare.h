@@ -171,8 +171,8 @@
   LIST(QOR_D_ACC_A, QOR_D_ACC_R, QOR_D_ACC_V)                                                  \
   class QOR_EXPORT NotifieeConst : public Base::NotifieeConst {                                \
    public:                                                                                     \
-    static constexpr ::Qor::NotifieeTag tag{&Base::NotifieeConst::tag};                        \
-    NotifieeConst() { this->tag_ = &tag; }                                                     \
+    static constexpr auto tag = ::Qor::NotifieeTag::under(Base::NotifieeConst::tag);           \
+    NotifieeConst() { this->notifieeLevelIs(tag); }                                            \
     ::Qor::Ptr<Type const> notifier() const {                                                  \
       return static_cast<Type const*>(this->notifierBase());                                   \
     }                                                                                          \

@@ -347,8 +347,8 @@ class Entity : public Notifier, public RefLink {
   // The root notifiee of every entity type: binds to entities, handles nothing.
   class QOR_EXPORT NotifieeConst : public NotifieeBase {
    public:
-    static constexpr NotifieeTag tag{&NotifieeBase::tag};
-    NotifieeConst() { tag_ = &tag; }
+    static constexpr NotifieeTag tag = NotifieeTag::under(NotifieeBase::tag);
+    NotifieeConst() { notifieeLevelIs(tag); }
     Ptr<Entity const> notifier() const { return static_cast<Entity const*>(notifierBase()); }
 
    protected:

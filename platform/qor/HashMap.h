@@ -651,25 +651,50 @@ class HashMap {
     return headFrom(b + 1, at);
   }
 
+  // Files each entry of the chain `run` into the chain `head` in order.
+  static void fileRun(Link*& head, Link* run) {
+    while (Link* const l = run) {
+      run = Nodes::next(l);
+      std::uint32_t const rh = Nodes::rhash(l);
+      Link* prev = nullptr;
+      Link* at = head;
+      while (at && before(at, rh, Nodes::key(l))) at = Nodes::next(prev = at);
+      Nodes::nextIs(l, at);
+      if (prev) {
+        Nodes::nextIs(prev, l);
+      } else {
+        head = l;
+      }
+    }
+  }
+
   void grow() {
     std::size_t const n = buckets_.empty() ? 8 : buckets_.size() * 2;
     unsigned const bits = static_cast<unsigned>(std::countr_zero(n));
     std::vector<Link*> next(n, nullptr);
     std::vector<std::uint64_t> occupied((n + 63) / 64, 0);
     unsigned const newShift = 32 - bits;
-    // Each old chain is sorted by reversed hash, so it maps onto consecutive new buckets.
+    // Each old chain is sorted by reversed hash, so it maps onto consecutive new buckets. An
+    // entry whose key changed while in the map (its hash no longer the one it was placed by)
+    // breaks that order: a run that finds its bucket taken is filed into it entry by entry,
+    // so no entry is lost and the chain is in order again.
     for (Link* head : buckets_) {
       Link* l = head;
       while (l) {
         std::size_t const b = Nodes::rhash(l) >> newShift;
-        next[b] = l;
-        occupied[b >> 6] |= std::uint64_t{1} << (b & 63);
         Link* last = l;
         for (Link* n2 = Nodes::next(last); n2 && (Nodes::rhash(n2) >> newShift) == b;
              n2 = Nodes::next(last))
           last = n2;
-        l = Nodes::next(last);
+        Link* const rest = Nodes::next(last);
         Nodes::nextIs(last, nullptr);
+        if (next[b]) [[unlikely]] {
+          fileRun(next[b], l);
+        } else {
+          next[b] = l;
+        }
+        occupied[b >> 6] |= std::uint64_t{1} << (b & 63);
+        l = rest;
       }
     }
     buckets_.swap(next);

@@ -32,6 +32,7 @@
 //   a keyed collection's through its `on<Attr>qorImmediate()`.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <exception>
 #ifndef NDEBUG
@@ -49,10 +50,15 @@ inline constexpr AttributeId kAllAttributesImmediate = -2;
 
 class Notifier;
 
-// Identifies a notifiee class level, so a notifier can tell which of its notifiees implement
-// the handlers of a given level.
+// A notifiee class level: the notifiee class of one notifying type, one below the level of
+// that type's notifying base. Its depth tells a notifier which of its notifiees implement the
+// handlers of a given level (see Notifier::qorNotify).
 struct NotifieeTag {
-  NotifieeTag const* base;
+  std::uint8_t level;
+  // The level of a notifiee class whose notifying base's level is `base`.
+  static constexpr NotifieeTag under(NotifieeTag base) {
+    return {static_cast<std::uint8_t>(base.level + 1)};
+  }
 };
 
 class QOR_EXPORT NotifieeBase : public PtrInterface {
@@ -63,9 +69,13 @@ class QOR_EXPORT NotifieeBase : public PtrInterface {
   bool strong_ : 1 = false;    // holds a reference to notifier_
   bool spare0_ : 1 = false;
   bool spare1_ : 1 = false;
+  bool spare2_ : 1 = false;
+  // The notifiee's class level, set by each level's constructor: a byte in the tail of
+  // PtrInterface, where a pointer to the level's tag would cost every notifiee a word.
+  std::uint8_t level_ = tag.level;
 
  public:
-  static constexpr NotifieeTag tag{nullptr};
+  static constexpr NotifieeTag tag{0};
 
   NotifieeBase() = default;
   NotifieeBase(NotifieeBase const&) = delete;
@@ -92,28 +102,40 @@ class QOR_EXPORT NotifieeBase : public PtrInterface {
   // Binds without keeping the notifier alive (for notifiees owned by their notifier).
   void notifierWeakIs(Notifier const* n);
 
-  bool isA(NotifieeTag const* t) const {
-    for (NotifieeTag const* x = tag_; x; x = x->base)
-      if (x == t) return true;
-    return false;
-  }
+  // The depth of the class level this notifiee implements (its NotifieeTag's level).
+  std::uint8_t notifieeLevel() const { return level_; }
 
  protected:
   // The notifier type of this class level, or null when `p` is not one.
   virtual Notifier const* narrowNotifier(PtrInterface const* p) const;
   // Sets the notifier without any reaction of a derived class.
   void notifierSet(Notifier const* n, bool strong = true);
-  // Two flags in the byte of the notifiee's own, free for a derived class: a reactor keeps its
+  // Three flags in the byte of the notifiee's own, free for a derived class: a reactor keeps its
   // state there instead of growing every reactor by a word.
-  bool spareFlag(int i) const { return i ? spare1_ : spare0_; }
-  void spareFlagIs(int i, bool b) {
-    if (i) {
-      spare1_ = b;
-    } else {
-      spare0_ = b;
+  bool spareFlag(int i) const {
+    switch (i) {
+      case 0:
+        return spare0_;
+      case 1:
+        return spare1_;
+      default:
+        return spare2_;
     }
   }
-  NotifieeTag const* tag_ = &tag;
+  void spareFlagIs(int i, bool b) {
+    switch (i) {
+      case 0:
+        spare0_ = b;
+        break;
+      case 1:
+        spare1_ = b;
+        break;
+      default:
+        spare2_ = b;
+    }
+  }
+  // Each level's notifiee class sets its level on construction.
+  void notifieeLevelIs(NotifieeTag const& t) { level_ = t.level; }
 
  private:
   friend class Notifier;
@@ -153,11 +175,14 @@ class Notifier : public PtrInterface {
     for (std::uint32_t i = 0; i < n; ++i) {
       NotifieeBase* x = entries()[i];  // a handler that registers may move the entries
       if (!x || !x->active_) continue;
-      // The tag decides at once. Tags are exported (QOR_EXPORT), yet an executable that does
-      // not export its symbols keeps a copy of its own, which a library it loads cannot bind
-      // to: a mismatch is settled by the type itself.
-      N* const target = x->isA(&N::tag) ? static_cast<N*>(x) : dynamic_cast<N*>(x);
-      if (!target) continue;
+      // The level decides. A notifiee is bound to an object of its level's notifying type,
+      // and this one is of N's: both types lie on this object's one chain of notifying bases,
+      // so the notifiee's class derives from N exactly when its level is at least N's. A
+      // depth, unlike the address of a tag, is the same in every module that holds a copy.
+      assert((x->level_ >= N::tag.level) == (dynamic_cast<N*>(x) != nullptr) &&
+             "Qor::Notifier: a notifiee level off its notifier's chain");
+      if (x->level_ < N::tag.level) continue;
+      N* const target = static_cast<N*>(x);
       try {
         (target->*fn)(args...);
       } catch (...) {

@@ -264,6 +264,63 @@ TEST(HashMapOps, DestroyingTheMapDropsItsEntries) {
   EXPECT_EQ(Tracked::alive, 0);
 }
 
+// An entry that keeps no hash of its own: its map reads the hash from the key, which its holder
+// may change while the entry is in the map (an entry reactor pointed at another object).
+struct LiveKeyEntry : Qor::PtrInterface {
+  struct HashMapNodes;
+  LiveKeyEntry(ChosenKey k, int* alive) : key(std::move(k)), alive(alive) { ++*alive; }
+  ~LiveKeyEntry() override { --*alive; }
+  ChosenKey const& fwkKey() const { return key; }
+  ChosenKey key;
+  int* alive;
+  LiveKeyEntry* next = nullptr;
+  bool linked = false;
+};
+struct LiveKeyEntry::HashMapNodes : Qor::LinkNodesOf<LiveKeyEntry, LiveKeyEntry> {
+  using Link = LiveKeyEntry;
+  static Link* next(Link const* l) { return l->next; }
+  static void nextIs(Link* l, Link* n) { l->next = n; }
+  static std::uint32_t rhash(Link const* l) { return Qor::bitReverse(l->key.hash); }
+  static bool linked(Link const* l) { return l->linked; }
+  static void linkIn(Link* l, std::uint32_t) { l->linked = true; }
+  static void unlink(Link* l) {
+    l->linked = false;
+    l->next = nullptr;
+  }
+};
+
+TEST(HashMapOps, GrowingLosesNoEntryWhoseKeyChangedInTheMap) {
+  // Eight entries, one per bucket of the first table (the top three bits of the reversed
+  // hash); then the one in bucket 0 takes a key of bucket 5's half that the next table gives
+  // bucket 10, where bucket 5's entry goes too. The ninth insertion grows the table.
+  int alive = 0;
+  {
+    Qor::HashMap<LiveKeyEntry, ChosenKey> map;
+    auto key = [](std::uint32_t rh, std::string text) {
+      return ChosenKey{Qor::bitReverse(rh), std::move(text)};
+    };
+    std::vector<LiveKeyEntry*> entries;
+    for (std::uint32_t b = 0; b < 8; ++b) {
+      entries.push_back(new LiveKeyEntry(key(b << 29 | 1u << 24, "k" + std::to_string(b)), &alive));
+      map.insert(entries.back());
+    }
+    entries[0]->key = key(0xA2000000u, "moved");
+    map.insert(new LiveKeyEntry(key(0xF1000000u, "k8"), &alive));
+    std::size_t visited = 0;
+    bool movedSeen = false;
+    for (auto it = map.begin(); it; ++it) {
+      ++visited;
+      movedSeen = movedSeen || it.ptr() == entries[0];
+    }
+    EXPECT_EQ(visited, 9u);
+    EXPECT_TRUE(movedSeen);
+    EXPECT_EQ(map.find(key(0xA1000000u, "k5")), entries[5]);
+    EXPECT_EQ(map.find(key(0xA2000000u, "moved")), entries[0]) << "found by the key it has now";
+    EXPECT_EQ(alive, 9);
+  }
+  EXPECT_EQ(alive, 0) << "the map lets go of every entry it holds";
+}
+
 TEST(HashMapOps, IteratorAtKey) {
   Map map;
   std::vector<std::string> const keys = portNames(30);

@@ -403,11 +403,11 @@ TEST(Notification, NotifieeKeepsItsNotifierAlive) {
 // of the notifiee tags; it must hear its notifier all the same, and no more than its level.
 class OtherModuleRecorder : public BaseRecorder {
  public:
-  static constexpr Qor::NotifieeTag baseCopy{nullptr};
-  static constexpr Qor::NotifieeTag entityCopy{&baseCopy};
-  static constexpr Qor::NotifieeTag gadgetCopy{&entityCopy};
+  static constexpr Qor::NotifieeTag baseCopy{0};
+  static constexpr Qor::NotifieeTag entityCopy = Qor::NotifieeTag::under(baseCopy);
+  static constexpr Qor::NotifieeTag gadgetCopy = Qor::NotifieeTag::under(entityCopy);
   OtherModuleRecorder(std::string name, Log* log) : BaseRecorder(std::move(name), log) {
-    tag_ = &gadgetCopy;
+    notifieeLevelIs(gadgetCopy);
   }
 };
 
