@@ -268,11 +268,11 @@ class PolicyStateMachine : public Qor::PtrInterface {
    public:
     using EntryReactor<Derived, Notifiee, Hooks>::EntryReactor;
     using Watched = typename EntryReactor<Derived, Notifiee, Hooks>::Watched;
-    static Vemo::IntfId const& keyOf(Watched const& w) { return w.intfId(); }
-    Vemo::IntfId const& fwkKey() const {
-      static Vemo::IntfId const none;
+    // By value: an interface keeps its identifier only as its name.
+    static Vemo::IntfId keyOf(Watched const& w) { return w.intfId(); }
+    Vemo::IntfId fwkKey() const {
       auto const* n = this->notifierPtr();
-      return n ? n->intfId() : none;
+      return n ? n->intfId() : Vemo::IntfId();
     }
   };
 

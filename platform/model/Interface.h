@@ -4,7 +4,8 @@
 //   statusDir->intfStatusIs(st);          // notifies onIntfStatus(id)
 //   st->linkStatusIs(Interface::linkUp);  // notifies onLinkStatus()
 //
-// Every interface entity is named by its identifier's string form and keyed by its intfId.
+// Every interface entity is named by its identifier's string form and keyed by its intfId, which
+// the collections hold as that name.
 #pragma once
 
 #include "platform/model/Enums.h"
@@ -16,11 +17,9 @@ namespace Interface {
 // An interface entity: anything that stands for one interface and knows its identifier.
 class Intf : public Qor::Entity {
  public:
-  explicit Intf(Vemo::IntfId id) : Entity(id.stringValue()), intfId_(std::move(id)) {}
-  Vemo::IntfId const& intfId() const { return intfId_; }
-
- private:
-  Vemo::IntfId intfId_;
+  explicit Intf(Vemo::IntfId const& id) : Entity(id.stringValue()) {}
+  // An identifier is its interface's name, which the entity keeps once: made from it when asked.
+  Vemo::IntfId intfId() const { return Vemo::IntfId(name()); }
 };
 
 class IntfConfig : public Intf {
@@ -53,7 +52,7 @@ class EthPhyIntfConfig : public EthIntfConfig {
 class AllEthPhyIntfConfigDir : public Qor::Entity {
  public:
 #define ALL_ETH_PHY_INTF_CONFIG_DIR_ATTRS(A, R, V) \
-  R(intfConfig, IntfConfig, Vemo::IntfId, EthPhyIntfConfig, intfId, 10)
+  R(intfConfig, IntfConfig, Vemo::IntfId, EthPhyIntfConfig, name, 10)
   QOR_NOTIFYING(AllEthPhyIntfConfigDir, Qor::Entity, ALL_ETH_PHY_INTF_CONFIG_DIR_ATTRS)
 #undef ALL_ETH_PHY_INTF_CONFIG_DIR_ATTRS
   using Entity::Entity;
@@ -89,7 +88,7 @@ class EthPhyIntfStatus : public EthIntfStatus {
 class AllEthPhyIntfStatusDir : public Qor::Entity {
  public:
 #define ALL_ETH_PHY_INTF_STATUS_DIR_ATTRS(A, R, V) \
-  R(intfStatus, IntfStatus, Vemo::IntfId, EthPhyIntfStatus, intfId, 10)
+  R(intfStatus, IntfStatus, Vemo::IntfId, EthPhyIntfStatus, name, 10)
   QOR_NOTIFYING(AllEthPhyIntfStatusDir, Qor::Entity, ALL_ETH_PHY_INTF_STATUS_DIR_ATTRS)
 #undef ALL_ETH_PHY_INTF_STATUS_DIR_ATTRS
   using Entity::Entity;

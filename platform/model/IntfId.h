@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "platform/qor/GenericValueTraits.h"
+#include "platform/qor/HashMap.h"
 #include "platform/qor/String8.h"
 
 namespace Vemo {
@@ -51,6 +52,14 @@ inline std::uint32_t heldReversedHashOf(IntfId const& id) {
 }
 
 }  // namespace Vemo
+
+// A collection keyed by identifiers holds its objects' names, which are their identifiers.
+template <>
+struct Qor::HeldKey<Vemo::IntfId> {
+  using type = Qor::String8;
+  static Qor::String8 const& held(Vemo::IntfId const& id) { return id.stringValue(); }
+  static Vemo::IntfId key(Qor::String8 const& name) { return Vemo::IntfId(name); }
+};
 
 template <>
 struct Qor::GenericValueTraits<Vemo::IntfId> {

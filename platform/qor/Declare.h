@@ -17,7 +17,8 @@
 //   A(name, Cap, Type, initial, id)          a value: name(), nameIs(v); handler onCap()
 //   R(name, Cap, Key, Elem, keyFn, id)       a keyed collection of counted Elem (an entry may
 //                                            hold null): name(key) -> Ptr<Elem>, nameHas(key),
-//                                            nameIs(elem) keyed by elem->keyFn(),
+//                                            nameIs(elem) keyed by elem->keyFn() (the key as
+//                                            held, Qor::HeldKey<Key>),
 //                                            nameIs(key, elem), nameDel(key), nameDelAll(),
 //                                            nameMap(); handlers onCap(Key), onCapqorImmediate()
 //   V(name, Cap, Key, Value, id)             a keyed collection of values: name(key) -> Value
@@ -47,41 +48,45 @@
     this->qorNotify(&NotifieeConst::on##Cap);            \
   }
 
-#define QOR_D_ACC_R(name, Cap, K, E, keyFn, id)                            \
-  static constexpr ::Qor::AttributeId name##AttrId = id;                   \
-  struct Cap##Key {                                                        \
-    using Base = ::Qor::MemberClass<decltype(&E::keyFn)>;                  \
-    static K const& of(Base const& e) { return e.keyFn(); }                \
-  };                                                                       \
-  using Cap##Map = ::Qor::HashMap<::Qor::RefSlot<K, E, Cap##Key>, K>;      \
-  ::Qor::Ptr<E> name(K const& key) const {                                 \
-    auto s = name##_.find(key);                                            \
-    return s ? s->value() : nullptr;                                       \
-  }                                                                        \
-  bool name##Has(K const& key) const { return bool(name##_.find(key)); }   \
-  Cap##Map const& name##Map() const { return name##_; }                    \
-  std::size_t name##Count() const { return name##_.size(); }               \
-  void name##Is(::Qor::Ptr<E> const& obj) { name##Is(obj->keyFn(), obj); } \
-  void name##Is(K const& key, ::Qor::Ptr<E> const& obj) {                  \
-    auto s = name##_.find(key);                                            \
-    if (s && s->value() == obj.ptr()) return;                              \
-    if (s && s->holdsAny()) {                                              \
-      s->valueIs(obj);                                                     \
-    } else {                                                               \
-      name##_.insert(Cap##Map::EntryType::make(key, obj));                 \
-    }                                                                      \
-    this->qorNotify(&NotifieeConst::on##Cap, key);                         \
-  }                                                                        \
-  ::Qor::Ptr<E> name##Del(K const& key) {                                  \
-    auto s = name##_.erase(key);                                           \
-    if (!s) return nullptr;                                                \
-    this->qorNotify(&NotifieeConst::on##Cap, key);                         \
-    return s.value();                                                      \
-  }                                                                        \
-  void name##DelAll() {                                                    \
-    if (name##_.empty()) return;                                           \
-    name##_.clear();                                                       \
-    this->qorNotify(&NotifieeConst::on##Cap##qorImmediate);                \
+#define QOR_D_ACC_R(name, Cap, K, E, keyFn, id)                                               \
+  static constexpr ::Qor::AttributeId name##AttrId = id;                                      \
+  /* The key as the collection holds it: what keyFn gives (see Qor::HeldKey). */              \
+  using Cap##HeldKey = ::Qor::HeldKey<K>;                                                     \
+  struct Cap##Key {                                                                           \
+    using Base = ::Qor::MemberClass<decltype(&E::keyFn)>;                                     \
+    static Cap##HeldKey::type const& of(Base const& e) { return e.keyFn(); }                  \
+  };                                                                                          \
+  using Cap##Map =                                                                            \
+      ::Qor::HashMap<::Qor::RefSlot<Cap##HeldKey::type, E, Cap##Key>, Cap##HeldKey::type>;    \
+  ::Qor::Ptr<E> name(K const& key) const {                                                    \
+    auto s = name##_.find(Cap##HeldKey::held(key));                                           \
+    return s ? s->value() : nullptr;                                                          \
+  }                                                                                           \
+  bool name##Has(K const& key) const { return bool(name##_.find(Cap##HeldKey::held(key))); }  \
+  Cap##Map const& name##Map() const { return name##_; }                                       \
+  std::size_t name##Count() const { return name##_.size(); }                                  \
+  void name##Is(::Qor::Ptr<E> const& obj) { name##Is(Cap##HeldKey::key(obj->keyFn()), obj); } \
+  void name##Is(K const& key, ::Qor::Ptr<E> const& obj) {                                     \
+    auto const& held = Cap##HeldKey::held(key);                                               \
+    auto s = name##_.find(held);                                                              \
+    if (s && s->value() == obj.ptr()) return;                                                 \
+    if (s && s->holdsAny()) {                                                                 \
+      s->valueIs(obj);                                                                        \
+    } else {                                                                                  \
+      name##_.insert(Cap##Map::EntryType::make(held, obj));                                   \
+    }                                                                                         \
+    this->qorNotify(&NotifieeConst::on##Cap, key);                                            \
+  }                                                                                           \
+  ::Qor::Ptr<E> name##Del(K const& key) {                                                     \
+    auto s = name##_.erase(Cap##HeldKey::held(key));                                          \
+    if (!s) return nullptr;                                                                   \
+    this->qorNotify(&NotifieeConst::on##Cap, key);                                            \
+    return s.value();                                                                         \
+  }                                                                                           \
+  void name##DelAll() {                                                                       \
+    if (name##_.empty()) return;                                                              \
+    name##_.clear();                                                                          \
+    this->qorNotify(&NotifieeConst::on##Cap##qorImmediate);                                   \
   }
 
 #define QOR_D_ACC_V(name, Cap, K, T, id)                                                   \

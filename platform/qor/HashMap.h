@@ -118,6 +118,17 @@ concept LookupKeyFor = std::is_class_v<P> && !std::is_same_v<P, K> && detail::Ha
   { p < k } -> std::convertible_to<bool>;
 };
 
+// How a keyed collection of objects (Declare.h's R) holds a key of type K: as the K itself, or,
+// for a key that is made of a field of its object (an interface identifier is its interface's
+// name), as that field, so that the object keeps its key once. `held(key)` is the key as held,
+// `key(held)` the key made from it.
+template <class K>
+struct HeldKey {
+  using type = K;
+  static K const& held(K const& key) { return key; }
+  static K const& key(K const& held) { return held; }
+};
+
 // The intrusive part of a map entry: its chain link and its cached bit-reversed hash.
 class HashMapLink {
  public:

@@ -19,7 +19,7 @@ auto const* valueOf(Entry const& entry) {
 
 // The object `map` holds under `led`. When the caller has an interface in hand (`held`, whose
 // identifier is `led`), the entry that takes its key from that very object (the key's address is
-// the object's identifier) is recognised without comparing names, and is that object: a keyed
+// the object's name) is recognised without comparing names, and is that object: a keyed
 // entry keeps its key in an object of its own, so no keyed entry matches and the entry's form
 // need not be read (it sits on a line of the object the look-up has no other use for).
 // Otherwise, and for an entry with a key of its own, the plain look-up.
@@ -31,7 +31,7 @@ template <class Map>
     assert(held->intfId() == led && "heldOrFound: the object in hand is not the LED's interface");
     Elem const* filed = nullptr;
     map.forEachWithHash(led.reversedHash(), [&](auto const& entry) {
-      if (&entry.fwkKey() == &held->intfId()) filed = static_cast<Elem const*>(held);
+      if (&entry.fwkKey() == &held->name()) filed = static_cast<Elem const*>(held);
     });
     if (filed) return filed;
   }
@@ -100,7 +100,7 @@ void PolicyStateMachine::QorPortStatus::handleLinkStatus() {
   Watched const* status = watched();
   if (!status) return;
   LUMIVAR_TRACE(9, "handleLinkStatus " << status->intfId());
-  port::handlePortLed(*sm, status->intfId().stringValue(), {.status = status});
+  port::handlePortLed(*sm, status->name(), {.status = status});
 }
 
 void PolicyStateMachine::QorPortConfig::handlePortEnabled() {
@@ -109,7 +109,7 @@ void PolicyStateMachine::QorPortConfig::handlePortEnabled() {
   Watched const* config = watched();  // alive while its LED is written, as in handleLinkStatus
   if (!config) return;
   LUMIVAR_TRACE(9, "handlePortEnabled " << config->intfId() << " " << config->enabled());
-  port::handlePortLed(*sm, config->intfId().stringValue(), {.config = config});
+  port::handlePortLed(*sm, config->name(), {.config = config});
 }
 
 // A PHY is matched to its port only through the interface it refers to, never by its own
@@ -124,7 +124,7 @@ void PolicyStateMachine::QorPhyStatus::handleDiagsMode() {
   // at another interface.
   Qor::Ptr<Interface::Intf const> intf = phy->intf();
   if (!intf) return;
-  Qor::String8 const& key = intf->intfId().stringValue();
+  Qor::String8 const& key = intf->name();
   Hardware::Phy::DiagsMode const mode = phy->diagsMode();
   sm->diagsModeIs(key, mode);
   // With the trace on, the evaluation's trace runs before it reads the mode, and its sink may

@@ -327,7 +327,7 @@ TEST(ModelNotification, AnObjectInTwoCollectionsIsInBoth) {
     std::vector<std::string> keys;
     for (auto it = c.dir->intfStatusMap().begin(); it; ++it) {
       EXPECT_EQ(it->value(), it->fwkKey() == Vemo::IntfId("Ethernet2") ? other.ptr() : port.ptr());
-      keys.push_back(it->fwkKey().stringValue().stringValue());
+      keys.push_back(it->fwkKey().stringValue());
     }
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, c.keys);

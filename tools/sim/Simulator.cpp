@@ -342,9 +342,9 @@ std::vector<std::string> Simulator::completionNames() const {
   std::vector<std::string> names;
   for (auto const& lamp : chassis_.lamps()) names.push_back(lamp.name);
   for (auto const& slot : chassis_.portConfigDir().intfConfigMap())
-    names.push_back(slot.fwkKey().stringValue().stringValue());
+    names.push_back(slot.fwkKey().stringValue());
   for (auto const& slot : chassis_.portStatusDir().intfStatusMap())
-    names.push_back(slot.fwkKey().stringValue().stringValue());
+    names.push_back(slot.fwkKey().stringValue());
   for (auto const& slot : chassis_.ledConfig()->ledSetMap())
     names.push_back(slot.fwkKey().stringValue());
   for (auto name : settingNames()) names.emplace_back(name);
