@@ -150,6 +150,10 @@ class HashMapLink {
 // `Entry::HashMapNodes`, with the same members: a reference collection, whose chains hold two
 // kinds of object (RefSlot in Entity.h), or a value entry linked by one word (ValueSlot).
 //
+// A policy may also name `kLoadShift`: its map then grows once it holds 2^kLoadShift entries a
+// bucket on average, not one, for fewer buckets and longer chains (a map looked up off the paths
+// that events take). The order of iteration does not depend on the table's size.
+//
 // LinkNodesOf is what a plain policy does whatever its link looks like: the entry is reached
 // from its link (a base, or the entry itself) by a cast, handed out by pointer and counted by
 // its own newRef/deleteRef.
@@ -205,6 +209,17 @@ struct NodesOf<Entry> {
 };
 }  // namespace detail
 
+namespace detail {
+template <class Nodes>
+constexpr unsigned loadShiftOf() {
+  if constexpr (requires { Nodes::kLoadShift; }) {
+    return Nodes::kLoadShift;
+  } else {
+    return 0;
+  }
+}
+}  // namespace detail
+
 template <class Entry, class Key>
 class HashMap {
   using Nodes = typename detail::NodesOf<Entry>::type;
@@ -212,6 +227,8 @@ class HashMap {
   using Ref = typename Nodes::Ref;
   using ConstRef = typename Nodes::ConstRef;
   using Owned = typename Nodes::Owned;
+  // The table grows once it holds 2^kLoadShift entries a bucket (see LinkNodes).
+  static constexpr unsigned kLoadShift = detail::loadShiftOf<Nodes>();
 
   // A bucket's word in the occupancy bitmap, and the occupied buckets after it in that word.
   struct Place {
@@ -278,7 +295,7 @@ class HashMap {
     Link* const link = Nodes::release(entry);
     decltype(auto) key = Nodes::key(link);
     std::uint32_t const rh = reversedHash(key);
-    if (buckets_.empty() || size_ >= buckets_.size()) grow();
+    if (buckets_.empty() || size_ >= (buckets_.size() << kLoadShift)) grow();
     std::size_t const b = index(rh);
     Link* prev = nullptr;
     Link* at = buckets_[b];
