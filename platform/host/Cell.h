@@ -12,7 +12,12 @@
 
 namespace Cell {
 
-std::uint16_t cellId();
+namespace detail {
+extern std::uint16_t id;  // cellIdIs's, constant-initialised
+}
+
+// Inline: the agent's rescans ask after every LED they visit.
+inline std::uint16_t cellId() { return detail::id; }
 Qor::String8 const& cellType();
 
 void cellIdIs(std::uint16_t id);
