@@ -1,5 +1,4 @@
 #include <array>
-#include <cassert>
 #include <span>
 #include <vector>
 
@@ -36,10 +35,11 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name, FanVisit* visit)
     fan->fanTrayName().hash();
     tray = fan->fanTrayName();
     // The fan's entry as the last visit found it while the collection is at that version (an
-    // entry written in place keeps it, so its value is compared), else looked up. The entry is
+    // entry written in place keeps it, so its value is compared) and it is this fan's (a
+    // reactor pointed by hand at another fan keeps its visit), else looked up. The entry is
     // this state machine's own; only the look-up handed it out const.
-    if (visit && visit->remembered && visit->rememberedIn == fanToFanTray_.map().version()) {
-      assert(visit->remembered->fwkKey() == name && "a fan reactor keeps its fan's name");
+    if (visit && visit->remembered && visit->rememberedIn == fanToFanTray_.map().version() &&
+        visit->remembered->fwkKey() == name) {
       if (!(visit->remembered->value() == tray))
         const_cast<QorFanToFanTray*>(visit->remembered)->valueIs(tray);
     } else {

@@ -139,5 +139,20 @@ TEST(FanVisit, RandomEventsMatchALookUpAfresh) {
   EXPECT_GT(checked, 300);
 }
 
+// A fan reactor pointed by hand at another fan's object handles that fan: what its visit kept
+// of its own fan's remembered tray is not that fan's, though that collection has not changed.
+TEST(FanVisit, AReactorPointedAtAnotherFanRemembersThatFansTray) {
+  Chassis c;
+  for (char const* t : {"FanTray1", "FanTray2"}) c.led(t);
+  c.fan("Fan1/1", "FanTray1", hwStatusOk);
+  auto const other = c.fan("Fan2/1", "FanTray2", hwStatusOk);
+  c.start();
+  // The reactor's visit keeps the fan's entry, at the collection's version as it is now.
+  c.fan("Fan1/1", "FanTray1", hwStatusFailed);
+  c.sm->fanStatusReactors().find(Qor::Name("Fan1/1"))->notifierIs(other);
+  EXPECT_EQ(c.sm->fanToFanTray(Qor::Name("Fan1/1"))->stringValue(), "FanTray1");
+  EXPECT_EQ(c.sm->fanToFanTray(Qor::Name("Fan2/1"))->stringValue(), "FanTray2");
+}
+
 }  // namespace
 }  // namespace Lumivar::Test
