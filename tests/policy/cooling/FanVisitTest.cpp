@@ -2,7 +2,8 @@
 // tray's LED entry, the fan's remembered tray). Over random sequences of fan, tray, LED and set
 // changes, what each change leaves is what the handler leaves when it looks everything up again:
 // running it afresh for the fan changes nothing, and every tray LED shows its tray's verdict. The
-// fans' reactors are made anew, re-pointed and pointed at strays of their fan's name on the way.
+// fans' reactors are made anew, re-pointed, and pointed at strays of their fan's name and at
+// other fans on the way.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -106,6 +107,22 @@ TEST(FanVisit, RandomEventsMatchALookUpAfresh) {
            r->notifierIs(stray);
            changed = name;
            stray->hwStatusIs(stray->hwStatus() == hwStatusOk ? hwStatusFailed : hwStatusOk);
+           r->notifierIs(fan);
+         }},
+        {"a fan reactor pointed at another fan, whose status changes, and back", 2,
+         [&] {
+           std::string const name = someFan();
+           std::string const otherName = someFan();
+           auto* r = c.sm->fanStatusReactors().find(Qor::Name(name));
+           auto const fan = c.cooling->fan(name);
+           auto const other = c.cooling->fan(otherName);
+           if (!r || !fan || !other) return;
+           Qor::Ptr<PolicyStateMachine::QorFanStatus> keep = r;
+           r->notifierIs(other);
+           if (pick(2)) {
+             changed = otherName;
+             other->hwStatusIs(other->hwStatus() == hwStatusOk ? hwStatusFailed : hwStatusOk);
+           }
            r->notifierIs(fan);
          }},
         {"a fan's remembered tray written over", 1,
