@@ -161,8 +161,9 @@ using MemberClass = typename detail::MemberClassOf<M>::type;
 // not const: a reader may still act on them).
 template <class Key, class Elem, class KeyOf>
 class RefSlot {
-  // The class that declares the key KeyOf reads (an entity's name, an interface's identifier):
-  // a keyed entry is one too, built from its key, so both forms keep the key in one place.
+  // The class that declares the key KeyOf reads (an entity's name, which also holds the
+  // interface collections' identifiers): a keyed entry is one too, built from its key, so both
+  // forms keep the key in one place.
   using KeyBase = typename KeyOf::Base;
   static_assert(std::is_base_of_v<KeyBase, Elem> && std::is_base_of_v<Entity, KeyBase>);
   struct Keyed final : KeyBase {
