@@ -146,9 +146,11 @@ class PolicyStateMachine : public Qor::PtrInterface {
 
   // The fan handler runs before the collection changes: it still sees the reactor of a fan
   // that has just left.
+  // Whatever changes what it hears (another cooling status above all) steps the owner's
+  // fanDirectoryRound, so that no fan visit takes a directory entry found in another status.
   class QorFanStatusDir
       : public Reactor<QorFanStatusDir, Environment::Cooling::Status::NotifieeConst,
-                       kResynchronise> {
+                       kResynchronise | kHearingChanged> {
    public:
     using Reactor::Reactor;
     void reaction();
@@ -156,6 +158,9 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void resynchronise(Qor::Name const& key);
     void onFan(Qor::Name name) override;
     void onFanqorImmediate() override;
+    static void hearingChanged(PolicyStateMachine* owner) {
+      if (owner) ++owner->fanDirectoryRound_;
+    }
   };
 
   // The power summary is exact only while this reactor hears every change of the collection,
@@ -306,17 +311,28 @@ class PolicyStateMachine : public Qor::PtrInterface {
     std::uint64_t leds = 0;
     QorFanToFanTray const* remembered = nullptr;  // the fan's entry in fanToFanTray
     std::uint64_t rememberedIn = 0;
+    // The fan's entry in the cooling status, while the input is the one of fanDirectoryRound
+    // `fanDirectory` and its collection is at `fans`.
+    Environment::Cooling::Status::FanMap::ConstEntryRef entry;
+    std::uint64_t fans = 0;
+    std::uint64_t fanDirectory = 0;
   };
 
   // It keeps what its fan's last change found, so that the next one looks up only the fan.
+  // Whatever changes what one hears (made, pointed at another fan, switched, zombie) steps the
+  // owner's fanDirectoryRound, as the cooling status reactor does: a visit's directory entry
+  // is its fan's only while the reactor watches that fan.
   class QorFanStatus
       : public NamedReactor<QorFanStatus, Environment::Cooling::FanStatus::NotifieeConst,
-                            kNoHooks> {
+                            kHearingChanged> {
    public:
     using NamedReactor::NamedReactor;
     void reaction() { handleHwStatus(); }
     void onHwStatus() override { deliver(&QorFanStatus::handleHwStatus); }
     void handleHwStatus();
+    static void hearingChanged(PolicyStateMachine* owner) {
+      if (owner) ++owner->fanDirectoryRound_;
+    }
 
    private:
     FanVisit visit_;
@@ -648,6 +664,8 @@ class PolicyStateMachine : public Qor::PtrInterface {
     if (sm) sm->cardSummary_.invalidate();
   }
   ValueCollection<QorDiagsMode, Qor::String8, Hardware::Phy::DiagsMode, DiagsModeWatch> diagsMode_;
+  // Steps whenever what the cooling status reactor or a fan reactor hears changes.
+  std::uint64_t fanDirectoryRound_ = 1;
 
   bool hasNotificationActive_ = false;
   bool zombie_ = false;

@@ -25,7 +25,21 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name, FanVisit* visit)
   // tray-name values notify nothing); the tray LED handler's trace comes after it.
   FanStatus const* fan = nullptr;
   if (auto const* cooling = fanStatusDir_.notifierPtr()) {
-    if (auto const entry = cooling->fanMap().find(name)) fan = entry->value();
+    // The fan's entry as the last visit found it, while the input is the same cooling status
+    // and its collection is at that version (an entry given another fan in place keeps its
+    // place, so its value is read now), else looked up.
+    std::uint64_t const version = cooling->fanMap().version();
+    auto entry =
+        visit && visit->entry && visit->fanDirectory == fanDirectoryRound_ && visit->fans == version
+            ? visit->entry
+            : cooling->fanMap().find(name);
+    assert((!entry || entry->fwkKey() == name) && "a fan reactor keeps its fan's name");
+    if (visit) {
+      visit->entry = entry;
+      visit->fans = version;
+      visit->fanDirectory = fanDirectoryRound_;
+    }
+    if (entry) fan = entry->value();
   }
   Qor::Name tray;
   Qor::Ptr<FanTray> found;

@@ -71,6 +71,18 @@ TEST(FanVisit, RandomEventsMatchALookUpAfresh) {
            f->hwStatusIs(someStatus());
            c.cooling->fanIs(f);
          }},
+        {"fan replaced by another object, whose status then changes", 1,
+         [&] {
+           std::string const name = someFan();
+           auto const old = c.cooling->fan(name);
+           if (!old) return;
+           Qor::Ptr<FanStatus> f = new FanStatus(name);
+           f->fanTrayNameIs(old->fanTrayName());
+           f->hwStatusIs(old->hwStatus());
+           c.cooling->fanIs(f);
+           changed = name;
+           f->hwStatusIs(f->hwStatus() == hwStatusOk ? hwStatusFailed : hwStatusOk);
+         }},
         {"fan removed", 1, [&] { c.cooling->fanDel(someFan()); }},
         {"tray replaced by an empty one", 1, [&] { c.fanTrayDir->newFanTray(someTray()); }},
         {"tray removed", 1, [&] { c.fanTrayDir->fanTrayDel(someTray()); }},
