@@ -29,6 +29,18 @@ void darken(Led::LightSettingWrapper* wrapper) {
   keep->lightSettingIs(offLight);
 }
 
+// Whether this cell's type is "supervisor", compared again only after the type changed: every
+// chassis-wide event asks.
+bool cellIsSupervisor() {
+  static std::uint32_t round = 0;  // the cell type's round of `supervisor`; 0: none yet
+  static bool supervisor = false;
+  if (round != Cell::cellTypeRound()) {
+    supervisor = Cell::cellType() == "supervisor";
+    round = Cell::cellTypeRound();
+  }
+  return supervisor;
+}
+
 // Writes the class's current setting into an LED that has an entry (`entry`, or looked up when
 // null); nothing before the first computation chose one.
 [[gnu::always_inline]] inline void showCurrent(Led::Set* set, Qor::Name const& led,
@@ -47,7 +59,7 @@ void darken(Led::LightSettingWrapper* wrapper) {
   LUMIVAR_TRACE(9, "doCalculateStatus");
 
   StatusInputs in;
-  in.supervisor = Cell::cellType() == "supervisor";
+  in.supervisor = cellIsSupervisor();
   if (in.supervisor) {
     if (auto const* r = sm.reactorOfSupervisorRedundancyStatus(); r && r->watched())
       in.hwMode = r->watched()->hwMode();
