@@ -644,6 +644,14 @@ class PolicyStateMachine : public Qor::PtrInterface {
 #define LUMIVAR_COLLECTION_MEMBER_(name, Cap, R, Key, ...) ReactorCollection<R, Key> name##_;
   LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_MEMBER_)
 #undef LUMIVAR_COLLECTION_MEMBER_
+  // The collection of each entry reactor class, where a reactor files itself again when it is
+  // pointed at an object of another key (EntryReactor).
+  template <class, class, unsigned>
+  friend class EntryReactor;
+#define LUMIVAR_COLLECTION_OF_(name, Cap, R, Key, ...) \
+  ReactorCollection<R, Key>& collectionOf(R const*) { return name##_; }
+  LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_OF_)
+#undef LUMIVAR_COLLECTION_OF_
 #define LUMIVAR_AGGREGATE_MEMBERS_(led, LedCap, R, ledId, state, StateCap, StateType, ...) \
   ReactorInput<R> led##_;                                                                  \
   StateType state##_{};

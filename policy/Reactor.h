@@ -116,7 +116,7 @@ class Reactor : public Notifiee {
     Watched const* n = dynamic_cast<Watched const*>(p.ptr());
     if (n == this->notifierPtr()) return;
     hearingChanges();
-    Notifiee::notifierIs(p);
+    self().bindNotifier(p, n);
     if (n && !zombie()) self().reaction();
     if constexpr (bool(Hooks & kResynchronise)) mirror();
     this->isRegisteredNotifieeIs(true);
@@ -131,6 +131,11 @@ class Reactor : public Notifiee {
   }
 
  protected:
+  // Sets the notifier through the notifiee base; an entry reactor also refiles itself.
+  void bindNotifier(Qor::Ptr<Qor::PtrInterface const> const& p, Watched const*) {
+    Notifiee::notifierIs(p);
+  }
+
   // Where every notification reaches its handlers: each step (a member function of the
   // reactor, or a callable) runs only while the reactor is not a zombie, so a step that
   // retires the reactor keeps the steps after it from running. With more than one step the
@@ -197,12 +202,34 @@ class Reactor : public Notifiee {
 // its key, which the watched object keeps with its name once hashed. So an entry reactor spends
 // no word on either; a look-up reads the hash through the watched object, and the collections
 // are looked up on construction, resynchronisation and deletion, not on a watched change.
+//
+// Its collection's chains are kept in the order of those hashes, read afresh at every step, so
+// a reactor's key never changes while it is filed: a reactor pointed at an object of another key
+// (by hand; the collection's setters re-point a reactor only to an object of its key) leaves the
+// collection and is filed again under the new key, before its reaction.
 template <class Derived, class Notifiee, unsigned Hooks>
 class EntryReactor : public Reactor<Derived, Notifiee, Hooks> {
+  using Base = Reactor<Derived, Notifiee, Hooks>;
+
  public:
-  using Reactor<Derived, Notifiee, Hooks>::Reactor;
+  using Base::Base;
+  using Watched = typename Base::Watched;
   struct HashMapNodes;
   bool isInHashMap() const { return this->spareFlag(kInCollection); }
+
+ protected:
+  friend Base;
+  void bindNotifier(Qor::Ptr<Qor::PtrInterface const> const& p, Watched const* n) {
+    Watched const* const now = this->notifierPtr();
+    if (!isInHashMap() || !this->policyStateMachine() ||
+        (n && now && Derived::keyOf(*n) == Derived::keyOf(*now))) {
+      Base::bindNotifier(p, n);
+      return;
+    }
+    this->policyStateMachine()
+        ->collectionOf(static_cast<Derived const*>(this))
+        .refile(static_cast<Derived&>(*this), [&] { Base::bindNotifier(p, n); });
+  }
 
  private:
   static constexpr int kInCollection = 2;  // the reactor's own flags are 0 and 1
@@ -382,6 +409,16 @@ class ReactorCollection {
   template <class F>
   void forEach(F&& f) {
     for (auto it = map_.begin(); it; ++it) f(*it);
+  }
+
+  // Files `r` again around `change`, which gives it another key: out from where it is, in under
+  // the key it has after, behind a reactor of that key, which stays the one found under it. A
+  // reactor that is not in this collection is only changed.
+  template <class Change>
+  void refile(R& r, Change&& change) {
+    Qor::Ptr<R> const keep = map_.extract(&r);
+    change();
+    if (keep) map_.insertBeside(keep);
   }
 
  private:

@@ -290,30 +290,28 @@ class HashMap {
   }
 
   // Inserts `entry`, replacing any entry with the same key; returns the replaced one.
-  Owned insert(Owned entry) {
-    assert(entry && !Nodes::linked(linkOf(entry)));
-    Link* const link = Nodes::release(entry);
-    decltype(auto) key = Nodes::key(link);
-    std::uint32_t const rh = reversedHash(key);
-    if (buckets_.empty() || size_ >= (buckets_.size() << kLoadShift)) grow();
-    std::size_t const b = index(rh);
+  Owned insert(Owned entry) { return place<true>(std::move(entry)); }
+  // Inserts `entry` after the entries with its key, replacing none: a map whose entries'
+  // keys read what they stand for may hold two entries of one key for a while (an entry reactor
+  // pointed at another key's object). find and erase reach the first of them.
+  void insertBeside(Owned entry) { place<false>(std::move(entry)); }
+
+  // Removes `entry` itself, which may follow another entry of its key (insertBeside); returns
+  // it, or null when it is not in this map.
+  Owned extract(Ref entry) requires std::is_pointer_v<Ref> {
+    Link* const target = entry;
+    if (buckets_.empty() || !target || !Nodes::linked(target)) return Owned();
+    std::size_t const b = index(Nodes::rhash(target));
     Link* prev = nullptr;
     Link* at = buckets_[b];
-    while (at && before(at, rh, key)) at = Nodes::next(prev = at);
-    Nodes::linkIn(link, rh);
-    if (at && Nodes::rhash(at) == rh && detail::sameKey(Nodes::key(at), key)) {
-      pin(at);
-      Nodes::nextIs(link, Nodes::next(at));
-      linkAfter(b, prev, link);
-      ++version_;
-      return adopt(at);
-    }
-    Nodes::nextIs(link, at);
-    linkAfter(b, prev, link);
-    occupied_[b >> 6] |= std::uint64_t{1} << (b & 63);
-    ++size_;
+    while (at && at != target) at = Nodes::next(prev = at);
+    if (!at) return Owned();
+    pin(at);
+    linkAfter(b, prev, Nodes::next(at));
+    if (!buckets_[b]) occupied_[b >> 6] &= ~(std::uint64_t{1} << (b & 63));
+    --size_;
     ++version_;
-    return Owned();
+    return adopt(at);
   }
 
   // Removes the entry with `key`; returns it, or null when there is none.
@@ -552,6 +550,40 @@ class HashMap {
     std::uint32_t const rh = reversedHash(key);
     Link* l = findAs<Link*>(key, rh);
     return l ? It(this, l, placeOf(index(rh))) : It();
+  }
+
+  // insert (kReplace) and insertBeside: an entry of the same key is replaced, or followed.
+  template <bool kReplace>
+  Owned place(Owned entry) {
+    assert(entry && !Nodes::linked(linkOf(entry)));
+    Link* const link = Nodes::release(entry);
+    decltype(auto) key = Nodes::key(link);
+    std::uint32_t const rh = reversedHash(key);
+    if (buckets_.empty() || size_ >= (buckets_.size() << kLoadShift)) grow();
+    std::size_t const b = index(rh);
+    Link* prev = nullptr;
+    Link* at = buckets_[b];
+    while (at && before(at, rh, key)) at = Nodes::next(prev = at);
+    if constexpr (!kReplace) {
+      while (at && Nodes::rhash(at) == rh && detail::sameKey(Nodes::key(at), key))
+        at = Nodes::next(prev = at);
+    }
+    Nodes::linkIn(link, rh);
+    if constexpr (kReplace) {
+      if (at && Nodes::rhash(at) == rh && detail::sameKey(Nodes::key(at), key)) {
+        pin(at);
+        Nodes::nextIs(link, Nodes::next(at));
+        linkAfter(b, prev, link);
+        ++version_;
+        return adopt(at);
+      }
+    }
+    Nodes::nextIs(link, at);
+    linkAfter(b, prev, link);
+    occupied_[b >> 6] |= std::uint64_t{1} << (b & 63);
+    ++size_;
+    ++version_;
+    return Owned();
   }
 
   static Ref refOf(Link* l) { return l ? Nodes::ref(l) : Ref(); }

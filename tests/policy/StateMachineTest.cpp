@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/qor/Trace.h"
@@ -228,6 +230,85 @@ TEST(StateMachineCollections, SameObjectKeepsTheReactorAnotherOfTheSameKeyRepoin
   EXPECT_EQ(trace.count("handleLinkStatus Ethernet1"), 0u) << "the old object is not watched";
   second->linkStatusIs(Interface::linkDown);
   EXPECT_EQ(trace.count("handleLinkStatus Ethernet1"), 1u);
+}
+
+// Supply names for a collection whose chains run in ascending bit-reversed hash: `first` and
+// `second` share a bucket in every table of up to 1,024 buckets, `first` ahead; `stray` hashes
+// after both, in another bucket.
+struct ChainNames {
+  std::string first, second, stray;
+};
+ChainNames chainNames() {
+  std::vector<std::pair<std::uint32_t, std::string>> byHash;
+  for (int i = 0; i < 2000; ++i) {
+    std::string name = "PowerSupply" + std::to_string(i);
+    byHash.emplace_back(Qor::reversedHash(Qor::Name(name)), name);
+  }
+  std::sort(byHash.begin(), byHash.end());
+  for (std::size_t i = 0; i + 1 < byHash.size(); ++i)
+    if (byHash[i].first >> 22 == byHash[i + 1].first >> 22 &&
+        byHash[i].first >> 22 != byHash.back().first >> 22)
+      return {byHash[i].second, byHash[i + 1].second, byHash.back().second};
+  ADD_FAILURE() << "no two names share a bucket";
+  return {};
+}
+
+// A reactor pointed by hand at an object of another name is filed under that name, behind the
+// reactor of that name if there is one, so the collection stays in order for every key of its
+// chain: the platform's changes of another key reach that key's reactor, and pointed back, the
+// reactor is found under its own name again.
+TEST(StateMachineCollections, AReactorPointedAtAnotherNameLeavesTheOtherKeysInReach) {
+  using Environment::Power::supplyStateOk;
+  using Environment::Power::SupplyStatus;
+  ChainNames const names = chainNames();
+  struct Case {
+    char const* what;
+    std::string pointedAt;  // the name of the object the first supply's reactor is pointed at
+    // Changes the second supply through the platform (or not); returns the object its reactor
+    // watches then, null when it should be gone.
+    std::function<Qor::Ptr<SupplyStatus>(Chassis&, Qor::Ptr<SupplyStatus> const&)> change;
+  };
+  auto const unchanged = [](Chassis&, Qor::Ptr<SupplyStatus> const& second) { return second; };
+  std::vector<Case> const cases = {
+      {"a third name, the second supply then looked up", names.stray, unchanged},
+      {"a third name, the second supply then removed", names.stray,
+       [&](Chassis& c, Qor::Ptr<SupplyStatus> const&) {
+         c.power->powerSupplyDel(names.second);
+         return Qor::Ptr<SupplyStatus>();
+       }},
+      {"a third name, the second supply then replaced", names.stray,
+       [&](Chassis& c, Qor::Ptr<SupplyStatus> const&) {
+         return c.psu(names.second, supplyStateOk);
+       }},
+      {"the second name, the second supply then looked up", names.second, unchanged},
+  };
+  for (Case const& k : cases) {
+    SCOPED_TRACE(k.what);
+    Chassis c;
+    auto const first = c.psu(names.first, supplyStateOk);
+    auto const second = c.psu(names.second, supplyStateOk);
+    auto& sm = c.start();
+    auto const& reactors = sm.powerStatusReactors();
+    Qor::Ptr<PolicyStateMachine::QorPowerStatus> const firstReactor =
+        reactors.find(Qor::Name(names.first));
+    Qor::Ptr<PolicyStateMachine::QorPowerStatus> const secondReactor =
+        reactors.find(Qor::Name(names.second));
+    Qor::Ptr<SupplyStatus> const other = new SupplyStatus(Qor::Name(k.pointedAt));
+    firstReactor->notifierIs(other);
+
+    Qor::Ptr<SupplyStatus> const watched = k.change(c, second);
+    EXPECT_EQ(sm.powerStatus(Qor::Name(names.second)), watched);
+    EXPECT_EQ(secondReactor->isZombie(), !watched);
+    EXPECT_EQ(reactors.size(), watched ? 2u : 1u);
+    if (k.pointedAt != names.second) {
+      EXPECT_EQ(reactors.find(Qor::Name(k.pointedAt)), firstReactor.ptr());
+    }
+
+    firstReactor->notifierIs(first);
+    EXPECT_EQ(reactors.find(Qor::Name(names.first)), firstReactor.ptr());
+    EXPECT_EQ(reactors.find(Qor::Name(names.second)), watched ? secondReactor.ptr() : nullptr);
+    EXPECT_EQ(reactors.size(), watched ? 2u : 1u);
+  }
 }
 
 TEST(StateMachineCollections, RemovedReactorsAreZombiesWithoutOwnerAndHearNothing) {
