@@ -28,7 +28,11 @@ void NotifieeBase::notifierIs(Ptr<PtrInterface const> const& p) {
   notifierSet(p ? narrowNotifier(p.ptr()) : nullptr);
 }
 
-void NotifieeBase::notifierWeakIs(Notifier const* n) { notifierSet(n, false); }
+// Narrowed as notifierIs narrows: a notifier tells its notifiees' classes by their level alone,
+// which is sound only for notifiees bound to an object of their level's type.
+void NotifieeBase::notifierWeakIs(Notifier const* n) {
+  notifierSet(n ? narrowNotifier(n) : nullptr, false);
+}
 
 void NotifieeBase::notifierSet(Notifier const* n, bool strong) {
   if (n == notifier_) {

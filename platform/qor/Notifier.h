@@ -99,7 +99,8 @@ class QOR_EXPORT NotifieeBase : public PtrInterface {
   // Dispatch by attribute identifier; the generated notifiee classes override it.
   virtual void onAttribute(AttributeId) {}
 
-  // Binds without keeping the notifier alive (for notifiees owned by their notifier).
+  // Binds without keeping the notifier alive (for notifiees owned by their notifier); narrowed
+  // as notifierIs narrows.
   void notifierWeakIs(Notifier const* n);
 
   // The depth of the class level this notifiee implements (its NotifieeTag's level).

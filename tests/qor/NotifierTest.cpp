@@ -34,6 +34,15 @@ class SuperGadget : public Gadget {
   using Gadget::Gadget;
 };
 
+// A notifying type beside Gadget, as deep as it: their notifiee classes have the same level.
+class Widget : public Qor::Entity {
+ public:
+#define WIDGET_ATTRS(A, R, V) A(size, Size, int, 0, 1)
+  QOR_NOTIFYING(Widget, Qor::Entity, WIDGET_ATTRS)
+#undef WIDGET_ATTRS
+  using Entity::Entity;
+};
+
 using Log = std::vector<std::string>;
 
 // Writes "<name>:<event>" to a shared log for every handler; `react` runs once, inside the
@@ -191,6 +200,31 @@ TEST(Notification, BindingNarrowsToTheNotifierType) {
   derived->isRegisteredNotifieeIs(true);
   plain->levelIs(1);
   EXPECT_TRUE(log.empty());
+}
+
+// Bound strongly or weakly to an object of a type beside its own, a notifiee is bound to
+// nothing: its level is as deep as that type's, yet it implements none of its handlers.
+TEST(Notification, BindingToATypeBesideItsOwnBindsNothing) {
+  struct Case {
+    char const* what;
+    std::function<void(BaseRecorder&, Ptr<Widget> const&)> bind;
+  };
+  std::vector<Case> const cases = {
+      {"notifierIs", [](BaseRecorder& r, Ptr<Widget> const& w) { r.notifierIs(w); }},
+      {"notifierWeakIs", [](BaseRecorder& r, Ptr<Widget> const& w) { r.notifierWeakIs(w.ptr()); }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Log log;
+    Ptr<Widget> w = new Widget("w");
+    Ptr<BaseRecorder> r = new BaseRecorder("r", &log);
+    c.bind(*r, w);
+    r->isRegisteredNotifieeIs(true);
+    w->sizeIs(3);
+    EXPECT_EQ(r->notifierBase(), nullptr);
+    EXPECT_EQ(w->notifieeCount(), 0u);
+    EXPECT_TRUE(log.empty());
+  }
 }
 
 TEST(Notification, BaseLevelNotifieeGetsOnlyBaseHandlers) {
