@@ -281,12 +281,19 @@ class HashMap {
   void prefetch(std::uint32_t rh) const { prefetchBucket(index(rh)); }
   // Calls `fn(entry)` for every entry whose key has bit-reversed hash `rh`, without comparing
   // keys: the entries a look-up of such a key would compare, for a caller to ask the cache for
-  // what they point to. `fn` must not change the map.
+  // what they point to, or to tell one of them by its address. A `fn` that returns bool ends
+  // the walk at its first true. `fn` must not change the map.
   template <class Fn>
   void forEachWithHash(std::uint32_t rh, Fn&& fn) const {
     if (buckets_.empty()) return;
-    for (Link const* l = buckets_[index(rh)]; l && Nodes::rhash(l) <= rh; l = Nodes::next(l))
-      if (Nodes::rhash(l) == rh) fn(deref(Nodes::constRef(l)));
+    for (Link const* l = buckets_[index(rh)]; l && Nodes::rhash(l) <= rh; l = Nodes::next(l)) {
+      if (Nodes::rhash(l) != rh) continue;
+      if constexpr (std::is_same_v<decltype(fn(deref(Nodes::constRef(l)))), bool>) {
+        if (fn(deref(Nodes::constRef(l)))) return;  // the next link may be another object's line
+      } else {
+        fn(deref(Nodes::constRef(l)));
+      }
+    }
   }
 
   // Inserts `entry`, replacing any entry with the same key; returns the replaced one.

@@ -21,7 +21,8 @@ auto const* valueOf(Entry const& entry) {
 // identifier is `led`), the entry that takes its key from that very object (the key's address is
 // the object's name) is recognised without comparing names, and is that object: a keyed
 // entry keeps its key in an object of its own, so no keyed entry matches and the entry's form
-// need not be read (it sits on a line of the object the look-up has no other use for).
+// need not be read (it sits on a line of the object the look-up has no other use for). The walk
+// ends there: a further link is another object, on a line the event has no other use for.
 // Otherwise, and for an entry with a key of its own, the plain look-up.
 template <class Map>
 [[gnu::always_inline]] inline auto const* heldOrFound(Map const& map, Qor::String8 const& led,
@@ -31,7 +32,9 @@ template <class Map>
     assert(held->intfId() == led && "heldOrFound: the object in hand is not the LED's interface");
     Elem const* filed = nullptr;
     map.forEachWithHash(led.reversedHash(), [&](auto const& entry) {
-      if (&entry.fwkKey() == &held->name()) filed = static_cast<Elem const*>(held);
+      if (&entry.fwkKey() != &held->name()) return false;
+      filed = static_cast<Elem const*>(held);
+      return true;
     });
     if (filed) return filed;
   }

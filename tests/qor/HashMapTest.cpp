@@ -173,6 +173,15 @@ TEST(HashMapHints, EntriesOfAHashAndPrefetchesWithinTheTable) {
   EXPECT_EQ(withHash(map, 3), (std::vector<std::string>{"z"}));
   EXPECT_EQ(withHash(map, 0xffffffffu), (std::vector<std::string>{"x"}));
   EXPECT_TRUE(withHash(map, 4).empty());  // a hash no key has
+  // A function that returns true ends the walk there; one that returns false does not.
+  for (bool const stop : {true, false}) {
+    std::vector<std::string> seen;
+    map.forEachWithHash(2, [&](ChosenEntry const& e) {
+      seen.push_back(e.key.text);
+      return stop;
+    });
+    EXPECT_EQ(seen, (stop ? std::vector<std::string>{"a"} : std::vector<std::string>{"a", "q"}));
+  }
   for (auto it = map.begin(); it; ++it) {
     EXPECT_EQ(it->reversedHash(), Qor::bitReverse(it->key.hash)) << it->key.text;
     // From the last bucket too, and far past the end of the table.
