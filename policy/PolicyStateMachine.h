@@ -311,6 +311,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
     std::uint64_t leds = 0;
     QorFanToFanTray const* remembered = nullptr;  // the fan's entry in fanToFanTray
     std::uint64_t rememberedIn = 0;
+    std::uint64_t stores = 0;  // fanToFanTray's count of values stored, after the visit
     // The fan's entry in the cooling status, while the input is the one of fanDirectoryRound
     // `fanDirectory` and its collection is at `fans`.
     Environment::Cooling::Status::FanMap::ConstEntryRef entry;
@@ -472,6 +473,13 @@ class PolicyStateMachine : public Qor::PtrInterface {
    public:
     using Slot::Slot;
   };
+  // What the fan-to-tray collection reports: how many values went in, whichever mutator put
+  // them (a fan visit trusts the value it left only while none did).
+  struct FanToFanTrayWatch {
+    void stored(Qor::String8 const&) { ++stores; }
+    void removed(bool) {}
+    std::uint64_t stores = 0;
+  };
   // What the diagnostics modes' collection reports, whichever mutator changes it: whether a
   // mode other than none went in since it was last empty. Until one does, a port's evaluation
   // has no mode to look up.
@@ -521,7 +529,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
   LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_OPS_)
 #undef LUMIVAR_COLLECTION_OPS_
   LUMIVAR_VALUE_COLLECTION(fanToFanTray, FanToFanTray, QorFanToFanTray, Qor::Name, Qor::String8,
-                           NoValueWatch)
+                           FanToFanTrayWatch)
   LUMIVAR_VALUE_COLLECTION(diagsMode, DiagsMode, QorDiagsMode, Qor::String8,
                            Hardware::Phy::DiagsMode, DiagsModeWatch)
 
@@ -640,7 +648,7 @@ class PolicyStateMachine : public Qor::PtrInterface {
   LUMIVAR_POLICY_INPUTS(LUMIVAR_PLAIN_INPUT_MEMBER_, LUMIVAR_WATCHED_INPUT_MEMBER_)
 #undef LUMIVAR_PLAIN_INPUT_MEMBER_
 #undef LUMIVAR_WATCHED_INPUT_MEMBER_
-  ValueCollection<QorFanToFanTray, Qor::Name, Qor::String8> fanToFanTray_;
+  ValueCollection<QorFanToFanTray, Qor::Name, Qor::String8, FanToFanTrayWatch> fanToFanTray_;
 #define LUMIVAR_COLLECTION_MEMBER_(name, Cap, R, Key, ...) ReactorCollection<R, Key> name##_;
   LUMIVAR_POLICY_COLLECTIONS(LUMIVAR_COLLECTION_MEMBER_)
 #undef LUMIVAR_COLLECTION_MEMBER_

@@ -23,16 +23,17 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name, FanVisit* visit)
   // Without a cooling status every fan counts as gone. Not held: the directory holds the fan
   // up to its last use here, and nothing before that notifies or traces (the trays and the
   // tray-name values notify nothing); the tray LED handler's trace comes after it.
+  // Whether the visit was filled in this round: the reactor has watched this fan since (a
+  // reactor pointed at another fan, or another cooling status, steps the round).
+  bool const sameRound = visit && visit->fanDirectory == fanDirectoryRound_;
   FanStatus const* fan = nullptr;
   if (auto const* cooling = fanStatusDir_.notifierPtr()) {
     // The fan's entry as the last visit found it, while the input is the same cooling status
     // and its collection is at that version (an entry given another fan in place keeps its
     // place, so its value is read now), else looked up.
     std::uint64_t const version = cooling->fanMap().version();
-    auto entry =
-        visit && visit->entry && visit->fanDirectory == fanDirectoryRound_ && visit->fans == version
-            ? visit->entry
-            : cooling->fanMap().find(name);
+    auto entry = sameRound && visit->entry && visit->fans == version ? visit->entry
+                                                                     : cooling->fanMap().find(name);
     assert((!entry || entry->fwkKey() == name) && "a fan reactor keeps its fan's name");
     if (visit) {
       visit->entry = entry;
@@ -48,17 +49,16 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name, FanVisit* visit)
     // the hash to the tray and LED look-ups.
     fan->fanTrayName().hash();
     tray = fan->fanTrayName();
-    // The fan's entry as the last visit found it while the collection is at that version (an
-    // entry written in place keeps it, so its value is compared) and it is this fan's (a
-    // reactor pointed by hand at another fan keeps its visit), else looked up. The entry is
-    // this state machine's own; only the look-up handed it out const.
-    if (visit && visit->remembered && visit->rememberedIn == fanToFanTray_.map().version() &&
-        visit->remembered->fwkKey() == name) {
-      if (!(visit->remembered->value() == tray))
-        const_cast<QorFanToFanTray*>(visit->remembered)->valueIs(tray);
-    } else {
+    // The fan's entry as the last visit found it, in this round (so it is this fan's) while the
+    // collection is at that version (an entry written in place keeps it, so its value is
+    // compared), else looked up; a different value is written through the collection.
+    std::uint64_t const stores = fanToFanTray_.watch().stores;
+    bool const remembered =
+        sameRound && visit->remembered && visit->rememberedIn == fanToFanTray_.map().version();
+    bool const sameTrayName = remembered && visit->remembered->value() == tray;
+    if (!sameTrayName) {
       fanToFanTrayIs(name, tray);
-      if (visit) {
+      if (visit && !remembered) {
         visit->remembered = fanToFanTray_.map().find(name);
         visit->rememberedIn = fanToFanTray_.map().version();
       }
@@ -66,11 +66,14 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name, FanVisit* visit)
     if (fanTrayDir_) {
       // The tray and the fan's entry in it as the last visit found them, while neither
       // collection has changed since: then fanTrayIs would return that tray and fanStatusIs
-      // find the entry already holding this fan.
-      FanTray* t = visit && visit->tray && visit->trays == fanTrayDir_->fanTrayMap().version() &&
-                           visit->tray->name() == tray
-                       ? visit->tray
-                       : nullptr;
+      // find the entry already holding this fan. The last visit left the tray's name in the
+      // fan's entry: while nothing has been stored into the collection since, an entry that
+      // still holds `tray` says the tray has that name.
+      FanTray* t =
+          visit && visit->tray && visit->trays == fanTrayDir_->fanTrayMap().version() &&
+                  ((sameTrayName && visit->stores == stores) || visit->tray->name() == tray)
+              ? visit->tray
+              : nullptr;
       bool const member = t && visit->member && visit->members == t->fanStatusMap().version() &&
                           visit->member->value() == fan;
       bool const kept = t != nullptr;
@@ -83,6 +86,7 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name, FanVisit* visit)
         visit->trays = fanTrayDir_->fanTrayMap().version();
         if (!member) visit->member = t->fanStatusMap().find(fan->name());
         visit->members = t->fanStatusMap().version();
+        visit->stores = fanToFanTray_.watch().stores;
       }
       handleFanTrayLed(tray, t, visit);
       return;

@@ -137,8 +137,11 @@ TEST(FanVisit, RandomEventsMatchALookUpAfresh) {
            }
            r->notifierIs(fan);
          }},
-        {"a fan's remembered tray written over", 1,
-         [&] { c.sm->fanToFanTrayIs(Qor::Name(someFan()), Qor::String8("FanTray9")); }},
+        {"a fan's remembered tray written over, with a tray's name or another", 1,
+         [&] {
+           c.sm->fanToFanTrayIs(Qor::Name(someFan()),
+                                Qor::String8(pick(2) ? someTray() : std::string("FanTray9")));
+         }},
         {"a fan's remembered tray removed, or removed and remembered anew", 1,
          [&] {
            Qor::Name const name(someFan());
@@ -181,6 +184,31 @@ TEST(FanVisit, AReactorPointedAtAnotherFanRemembersThatFansTray) {
   c.sm->fanStatusReactors().find(Qor::Name("Fan1/1"))->notifierIs(other);
   EXPECT_EQ(c.sm->fanToFanTray(Qor::Name("Fan1/1"))->stringValue(), "FanTray1");
   EXPECT_EQ(c.sm->fanToFanTray(Qor::Name("Fan2/1"))->stringValue(), "FanTray2");
+}
+
+// A fan whose tray name changed unheard, and whose remembered tray was then written by hand to
+// that very name: the visit's tray is the old one, though the remembered value matches the
+// fan again. The next change of the fan files it where a look-up afresh would, whether the
+// remembered value was written through the state machine's mutator or was already the name.
+TEST(FanVisit, ARememberedTrayWrittenByHandIsNoProofOfTheTray) {
+  for (bool byHand : {true, false}) {
+    SCOPED_TRACE(byHand ? "written by hand" : "not written");
+    Chassis c;
+    for (char const* t : {"FanTray1", "FanTray2"}) c.led(t);
+    c.fan("Fan1/1", "FanTray1", hwStatusOk);
+    c.fan("Fan2/1", "FanTray2", hwStatusFailed);
+    c.start();
+    auto const fan = c.cooling->fan("Fan1/1");
+    fan->hwStatusIs(hwStatusFailed);  // the visit now holds FanTray1
+    fan->fanTrayNameIs("FanTray2");   // unheard: no handler runs
+    if (byHand) c.sm->fanToFanTrayIs(Qor::Name("Fan1/1"), Qor::String8("FanTray2"));
+    fan->hwStatusIs(hwStatusOk);
+    auto const after = stateOf(c);
+    c.sm->handleFanStatus(Qor::Name("Fan1/1"));  // every look-up made afresh
+    EXPECT_EQ(stateOf(c), after);
+    EXPECT_NE(after.at("tray FanTray2").find("Fan1/1"), std::string::npos)
+        << after.at("tray FanTray2");
+  }
 }
 
 }  // namespace
