@@ -57,7 +57,9 @@ void PolicyStateMachine::QorLedSet2::handlePriority() {
   sm->doDisplayAllLeds();
 }
 
-void PolicyStateMachine::QorLedSet2::handleLed(Qor::String8 const& led) {
+// Flattened, as the port handlers are: the display's look-ups and arbitration stay inline
+// whatever else the unit holds.
+[[gnu::flatten]] void PolicyStateMachine::QorLedSet2::handleLed(Qor::String8 const& led) {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
   LUMIVAR_TRACE(9, "handleLed " << led);

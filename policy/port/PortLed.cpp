@@ -93,9 +93,14 @@ struct Held {
 }  // namespace port
 }  // namespace
 
-void PolicyStateMachine::handlePortLed(Qor::Name const& led) { port::handlePortLed(*this, led); }
+// The handlers and the evaluation are flattened: every call on an event's path is inlined into
+// them, so that what GCC inlines does not depend on how much other code the headers bring into
+// this unit (a larger unit made it call the look-ups and the counts out of line).
+[[gnu::flatten]] void PolicyStateMachine::handlePortLed(Qor::Name const& led) {
+  port::handlePortLed(*this, led);
+}
 
-void PolicyStateMachine::QorPortStatus::handleLinkStatus() {
+[[gnu::flatten]] void PolicyStateMachine::QorPortStatus::handleLinkStatus() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
   // Alive while its LED is written, though a notifiee may replace it: a notification's notifier
@@ -106,7 +111,7 @@ void PolicyStateMachine::QorPortStatus::handleLinkStatus() {
   port::handlePortLed(*sm, status->name(), {.status = status});
 }
 
-void PolicyStateMachine::QorPortConfig::handlePortEnabled() {
+[[gnu::flatten]] void PolicyStateMachine::QorPortConfig::handlePortEnabled() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
   Watched const* config = watched();  // alive while its LED is written, as in handleLinkStatus
@@ -117,7 +122,7 @@ void PolicyStateMachine::QorPortConfig::handlePortEnabled() {
 
 // A PHY is matched to its port only through the interface it refers to, never by its own
 // name; a PHY status that refers to no interface has no port to show.
-void PolicyStateMachine::QorPhyStatus::handleDiagsMode() {
+[[gnu::flatten]] void PolicyStateMachine::QorPhyStatus::handleDiagsMode() {
   PolicyStateMachine* sm = policyStateMachine();
   if (!sm || !sm->initialised()) return;
   Watched const* phy = watched();  // alive while its LED is written, as in handleLinkStatus
