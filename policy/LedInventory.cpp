@@ -109,7 +109,9 @@ void PolicyStateMachine::handleLedHwConfig(Qor::Name const& name) {
   handleLedHwConfig(name, LedVisit{});
 }
 
-void PolicyStateMachine::handleLedHwConfig() {
+// The walks are flattened, as the port handlers are: the look-ups, the counts and the set's
+// insertion stay inline whatever else the headers bring into this unit.
+[[gnu::flatten]] void PolicyStateMachine::handleLedHwConfig() {
   if (!initialised_) return;
   LUMIVAR_TRACE(9, "handleLedHwConfig");
   if (!ledHwConfigs_.notifierPtr() || !ledSet_) return;
@@ -124,7 +126,7 @@ void PolicyStateMachine::handleLedHwConfig() {
   }
 }
 
-void PolicyStateMachine::doRescanLeds(std::uint16_t devType) {
+[[gnu::flatten]] void PolicyStateMachine::doRescanLeds(std::uint16_t devType) {
   LUMIVAR_TRACE(9, "doRescanLeds " << devType);
   Hardware::Led::LedSystemConfigDir const* inventory = ledHwConfigs_.notifierPtr();
   if (!inventory || devType == 0) return;
