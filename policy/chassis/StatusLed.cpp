@@ -115,7 +115,10 @@ void PolicyStateMachine::doCalculateStatus() {
 }
 
 void PolicyStateMachine::handleStatusLed(Qor::Name const& led) { handleStatusLed(led, nullptr); }
-void PolicyStateMachine::handleStatusLed(Qor::Name const& led, LedEntry const* entry) {
+// Flattened, as the display and the walks are: the set's write and the look-ups stay inline
+// whatever else the unit holds.
+[[gnu::flatten]] void PolicyStateMachine::handleStatusLed(Qor::Name const& led,
+                                                          LedEntry const* entry) {
   showCurrent(ledSet_.ptr(), led, entry, currentStatusSetting);
 }
 

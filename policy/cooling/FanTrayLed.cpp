@@ -17,7 +17,9 @@ using Environment::Cooling::HwStatus;
 // leaving the old one.
 void PolicyStateMachine::handleFanStatus(Qor::Name const& name) { handleFanStatus(name, nullptr); }
 
-void PolicyStateMachine::handleFanStatus(Qor::Name const& name, FanVisit* visit) {
+// Flattened, as the display and the walks are: the set's write and the look-ups stay inline
+// whatever else the unit holds.
+[[gnu::flatten]] void PolicyStateMachine::handleFanStatus(Qor::Name const& name, FanVisit* visit) {
   if (!initialised_) return;
   LUMIVAR_TRACE(9, "handleFanStatus");
   // Without a cooling status every fan counts as gone. Not held: the directory holds the fan
