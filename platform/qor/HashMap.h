@@ -312,13 +312,7 @@ class HashMap {
     Link* prev = nullptr;
     Link* at = buckets_[b];
     while (at && at != target) at = Nodes::next(prev = at);
-    if (!at) return Owned();
-    pin(at);
-    linkAfter(b, prev, Nodes::next(at));
-    if (!buckets_[b]) occupied_[b >> 6] &= ~(std::uint64_t{1} << (b & 63));
-    --size_;
-    ++version_;
-    return adopt(at);
+    return at ? unlinkAt(b, prev, at) : Owned();
   }
 
   // Removes the entry with `key`; returns it, or null when there is none.
@@ -330,12 +324,7 @@ class HashMap {
     Link* at = buckets_[b];
     while (at && before(at, rh, key)) at = Nodes::next(prev = at);
     if (!at || Nodes::rhash(at) != rh || !detail::sameKey(Nodes::key(at), key)) return Owned();
-    pin(at);
-    linkAfter(b, prev, Nodes::next(at));
-    if (!buckets_[b]) occupied_[b >> 6] &= ~(std::uint64_t{1} << (b & 63));
-    --size_;
-    ++version_;
-    return adopt(at);
+    return unlinkAt(b, prev, at);
   }
 
   void clear() {
@@ -557,6 +546,17 @@ class HashMap {
     std::uint32_t const rh = reversedHash(key);
     Link* l = findAs<Link*>(key, rh);
     return l ? It(this, l, placeOf(index(rh))) : It();
+  }
+
+  // erase and extract: takes `at`, which follows `prev` (null at the head) in bucket `b`, out of
+  // the map and hands it back.
+  Owned unlinkAt(std::size_t b, Link* prev, Link* at) {
+    pin(at);
+    linkAfter(b, prev, Nodes::next(at));
+    if (!buckets_[b]) occupied_[b >> 6] &= ~(std::uint64_t{1} << (b & 63));
+    --size_;
+    ++version_;
+    return adopt(at);
   }
 
   // insert (kReplace) and insertBeside: an entry of the same key is replaced, or followed.
