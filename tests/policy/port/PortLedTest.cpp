@@ -71,6 +71,11 @@ struct PortChassis : Test::Chassis {
     return s ? nameOf(&*s) : "absent";
   }
   void mark(char const* led) { system->ledIs(led, kMarker); }
+  // The common start: an LED and its port, enabled and up.
+  void upPort(char const* name) {
+    led(name);
+    port(name, true, linkUp);
+  }
 };
 
 // The level-9 texts of the agent's facility, in order.
@@ -116,8 +121,7 @@ TEST(PortHandlers, DoNothingBeforeInitialisationAndRewriteTheLedAfter) {
   for (auto const& k : cases) {
     SCOPED_TRACE(k.name);
     PortChassis c;
-    c.led("Ethernet1");
-    c.port("Ethernet1", true, linkUp);
+    c.upPort("Ethernet1");
     c.phy("Phy1", "Ethernet1");
     auto& sm = c.build();
     c.mark("Ethernet1");  // an entry of the test's own: the inventory has not run yet
@@ -186,8 +190,7 @@ TEST(PortHandlers, OnlyTheWatchedAttributeRewritesTheLed) {
   for (auto const& k : cases) {
     SCOPED_TRACE(k.name);
     PortChassis c;
-    c.led("Ethernet1");
-    c.port("Ethernet1", true, linkUp);
+    c.upPort("Ethernet1");
     c.run();
     c.mark("Ethernet1");
     Qor::TraceCapture trace;
@@ -200,8 +203,7 @@ TEST(PortHandlers, OnlyTheWatchedAttributeRewritesTheLed) {
 
 TEST(PortHandlers, EvaluationTracesUnderItsOwnNameAndLinkStatesFollowOneAnother) {
   PortChassis c;
-  c.led("Ethernet1");
-  c.port("Ethernet1", true, linkUp);
+  c.upPort("Ethernet1");
   c.run();
   Qor::TraceCapture trace;
   struct Step {
@@ -303,8 +305,7 @@ TEST(PortHandlers, AnObjectLetGoOfWhileItsHandlerRunsStaysUntilTheHandlerEnds) {
   for (auto const& k : cases) {
     SCOPED_TRACE(k.name);
     PortChassis c;
-    c.led("Ethernet1");
-    c.port("Ethernet1", true, linkUp);
+    c.upPort("Ethernet1");
     c.run();
     LetGo letGo;
     std::optional<Lumivar::Test::TraceProbe> probe;
@@ -332,8 +333,7 @@ TEST(PortHandlers, ThePhysLedNameOutlivesItsInterfaceLetGoDuringTheWrite) {
     }
   };
   PortChassis c;
-  c.led("Ethernet1");
-  c.port("Ethernet1", true, linkUp);
+  c.upPort("Ethernet1");
   auto phy = c.phy("PhyA", "Ethernet1");
   c.run();
   Qor::Ptr<Listener> listener = new Listener;  // after the state machine's own notifiee
@@ -410,8 +410,7 @@ TEST(PortDiagnostics, AModeIsRecordedOnlyWhenNotifiedAfterInitialisation) {
 
 TEST(PortDiagnostics, APhyLeavingTheDirectoryKeepsItsEntry) {
   PortChassis c;
-  c.led("Ethernet1");
-  c.port("Ethernet1", true, linkUp);
+  c.upPort("Ethernet1");
   auto phy = c.phy("PhyA", "Ethernet1");
   auto& sm = c.run();
   c.phy("PhyA", "Ethernet1", diagsModeLoopback);
@@ -473,8 +472,7 @@ TEST(PortDiagnostics, AModeWrittenThroughAnyMutatorOfTheCollectionShows) {
   for (auto const& k : cases) {
     SCOPED_TRACE(k.name);
     PortChassis c;
-    c.led("Ethernet1");
-    c.port("Ethernet1", true, linkUp);
+    c.upPort("Ethernet1");
     auto& sm = c.run();
     k.write(sm);
     sm.handlePortLed("Ethernet1");
@@ -502,8 +500,7 @@ TEST(PortDiagnostics, AModeChangedByATraceSinkBeforeTheEvaluationShows) {
   for (auto const& k : cases) {
     SCOPED_TRACE(k.name);
     PortChassis c;
-    c.led("Ethernet1");
-    c.port("Ethernet1", true, linkUp);
+    c.upPort("Ethernet1");
     auto phy = c.phy("PhyA", "Ethernet1");
     auto& sm = c.run();
     phy->diagsModeIs(k.from);
@@ -519,8 +516,7 @@ TEST(PortDiagnostics, AModeChangedByATraceSinkBeforeTheEvaluationShows) {
 
 TEST(PortDiagnostics, APhyWithoutInterfaceRecordsNothingAndWritesNoLed) {
   PortChassis c;
-  c.led("Ethernet1");
-  c.port("Ethernet1", true, linkUp);
+  c.upPort("Ethernet1");
   Qor::Ptr<Hardware::Phy::PhyStatus> orphan = new Hardware::Phy::PhyStatus("PhyB");
   c.phys->statusIs(orphan);
   auto& sm = c.run();
@@ -591,8 +587,7 @@ TEST(PortCollections, AReplacedObjectRunsItsHandlerOnceTheSameObjectNothing) {
   for (auto const& k : cases) {
     SCOPED_TRACE(k.name);
     PortChassis c;
-    c.led("Ethernet1");
-    c.port("Ethernet1", true, linkUp);
+    c.upPort("Ethernet1");
     c.phy("PhyA", "Ethernet1");
     auto& sm = c.run();
     auto const reactors = [&] {
@@ -736,8 +731,7 @@ TEST(PortCollections, ResynchronisationSetsEveryPresentObjectThenDeletesTheLost)
 
 TEST(PortCollections, AZombieStateMachineHearsNothingUntilItComesBack) {
   PortChassis c;
-  c.led("Ethernet1");
-  c.port("Ethernet1", true, linkUp);
+  c.upPort("Ethernet1");
   auto phy = c.phy("PhyA", "Ethernet1");
   auto& sm = c.run();
   auto status = c.portStatusDir->intfStatus(intf("Ethernet1"));
@@ -774,8 +768,7 @@ TEST(PortCollections, AZombieStateMachineHearsNothingUntilItComesBack) {
 
 TEST(PortLed, AnLedWithoutSystemEntryReceivesNothing) {
   PortChassis c;
-  c.led("Ethernet1");
-  c.port("Ethernet1", true, linkUp);
+  c.upPort("Ethernet1");
   c.port("Ethernet9", true, linkUp);  // an interface whose LED is not in the inventory
   c.phy("Phy9", "Ethernet9");
   auto& sm = c.run();
