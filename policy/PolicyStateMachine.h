@@ -469,10 +469,8 @@ class PolicyStateMachine : public Qor::PtrInterface {
    public:
     using Slot::Slot;
   };
-  class QorDiagsMode : public Qor::Slot<Qor::String8, Hardware::Phy::DiagsMode> {
-   public:
-    using Slot::Slot;
-  };
+  // A mode per port: the lean entry, linked by one word and hashed by its key.
+  using QorDiagsMode = Qor::ValueSlot<Qor::String8, Hardware::Phy::DiagsMode>;
   // What the fan-to-tray collection reports: how many values went in, whichever mutator put
   // them (a fan visit trusts the value it left only while none did).
   struct FanToFanTrayWatch {
