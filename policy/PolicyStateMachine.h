@@ -258,6 +258,9 @@ class PolicyStateMachine : public Qor::PtrInterface {
 
   // --- Entry reactors ---------------------------------------------------------------------------
 
+  // A diagnostics mode per interface: the lean entry, linked by one word and hashed by its key.
+  using QorDiagsMode = Qor::ValueSlot<Qor::String8, Hardware::Phy::DiagsMode>;
+
   class QorPhyStatus
       : public NamedReactor<QorPhyStatus, Hardware::Phy::PhyStatus::NotifieeConst, kNoHooks> {
    public:
@@ -265,6 +268,13 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void reaction() { runHoldingWatched(&QorPhyStatus::handleDiagsMode); }
     void onDiagsMode() override { deliver(&QorPhyStatus::handleDiagsMode); }
     void handleDiagsMode();
+
+   private:
+    // The diagnostics-mode entry this reactor last wrote, held: the next event writes it without
+    // a look-up, and takes the LED's name from it rather than from the interface, whose object
+    // is then not waited for. It is the interface's entry while it is still in the collection
+    // and its key is the interface's name.
+    Qor::Ptr<QorDiagsMode> diagsModeEntry_;
   };
 
   // Port reactors are keyed by the interface identifier of what they watch.
@@ -469,8 +479,6 @@ class PolicyStateMachine : public Qor::PtrInterface {
    public:
     using Slot::Slot;
   };
-  // A mode per port: the lean entry, linked by one word and hashed by its key.
-  using QorDiagsMode = Qor::ValueSlot<Qor::String8, Hardware::Phy::DiagsMode>;
   // What the fan-to-tray collection reports: how many values went in, whichever mutator put
   // them (a fan visit trusts the value it left only while none did).
   struct FanToFanTrayWatch {

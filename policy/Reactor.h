@@ -35,6 +35,7 @@
 // one keyed collection and implement the state machine's generated mutators over them.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <type_traits>
 
@@ -465,6 +466,14 @@ class ValueCollection {
     } else {
       create();
     }
+  }
+  // The entry under `key`, or null.
+  Entry* entry(Key const& key) { return map_.find(key); }
+  // Writes `value` into `e`, an entry of this collection, as `is` does.
+  void is(Entry& e, Value const& value) {
+    assert(e.isInHashMap() && map_.find(e.fwkKey()) == &e && "ValueCollection: not its entry");
+    watch_.stored(value);
+    e.valueIs(value);
   }
   Value del(Key const& key) {
     Qor::Ptr<Entry> e = map_.erase(key);

@@ -127,14 +127,28 @@ struct Held {
   if (!sm || !sm->initialised()) return;
   Watched const* phy = watched();  // alive while its LED is written, as in handleLinkStatus
   if (!phy) return;
+  // The entry last written, taken before the trace: its sink may let this reactor go, so with
+  // the trace on the reactor is not touched after it. Held while the LED is written, as its key
+  // is the LED's name that the write notifies.
+  Qor::Ptr<QorDiagsMode> entry = diagsModeEntry_;
+  bool const traced = trace.isActive(9);
   LUMIVAR_TRACE(9, "handleDiagsMode " << phy->name() << " " << phy->diagsMode());
-  // Held while the LED is written: the name is its identifier's, and a notifiee may point the PHY
-  // at another interface.
-  Qor::Ptr<Interface::Intf const> intf = phy->intf();
+  // Read only before the LED is written: a notifiee of the write may point the PHY at another
+  // interface and release this one.
+  Interface::Intf const* intf = phy->intf().ptr();
   if (!intf) return;
-  Qor::String8 const& key = intf->name();
   Hardware::Phy::DiagsMode const mode = phy->diagsMode();
-  sm->diagsModeIs(key, mode);
+  // That entry is the interface's while it is still linked (only this state machine's
+  // collection holds its entries, each under its own key) and named as the interface.
+  if (entry && entry->isInHashMap() && entry->fwkKey() == intf->name()) {
+    sm->diagsMode_.is(*entry, mode);
+  } else {
+    sm->diagsModeIs(intf->name(), mode);
+    entry = sm->diagsMode_.entry(intf->name());
+    assert(entry && "handleDiagsMode: the mode just written has no entry");
+    if (!traced) diagsModeEntry_ = entry;
+  }
+  Qor::String8 const& key = entry->fwkKey();
   // With the trace on, the evaluation's trace runs before it reads the mode, and its sink may
   // change the modes: the evaluation then finds everything itself, as a rescan's does.
   if (trace.isActive(9)) [[unlikely]] {
@@ -142,7 +156,7 @@ struct Held {
     return;
   }
   // A PHY most often refers to its interface's config.
-  port::handlePortLed(*sm, key, {.config = intf.ptr(), .diagsMode = &mode});
+  port::handlePortLed(*sm, key, {.config = intf, .diagsMode = &mode});
 }
 
 }  // namespace Lumivar

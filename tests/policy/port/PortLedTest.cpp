@@ -480,6 +480,64 @@ TEST(PortDiagnostics, AModeWrittenThroughAnyMutatorOfTheCollectionShows) {
   }
 }
 
+// A PHY's next event writes the entry its last one wrote only while that entry is still the
+// interface's: the PHY pointed elsewhere, or the entry deleted or replaced, sends the mode to the
+// interface's entry of the moment.
+TEST(PortDiagnostics, APhysNextModeGoesToTheEntryOfItsInterfaceOfTheMoment) {
+  struct Case {
+    char const* name;
+    std::function<void(PortChassis&, PolicyStateMachine&, Hardware::Phy::PhyStatus&)> between;
+    char const* to;                                 // the interface the second mode belongs to
+    std::optional<Hardware::Phy::DiagsMode> first;  // what Ethernet1 keeps then
+  };
+  Case const cases[] = {
+      {"nothing", [](PortChassis&, PolicyStateMachine&, Hardware::Phy::PhyStatus&) {}, "Ethernet1",
+       std::nullopt},
+      {"the PHY pointed at another interface",
+       [](PortChassis& c, PolicyStateMachine&, Hardware::Phy::PhyStatus& phy) {
+         phy.intfIs(c.portConfigDir->intfConfig(intf("Ethernet2")));
+       },
+       "Ethernet2", diagsModeLoopback},
+      {"its entry deleted",
+       [](PortChassis&, PolicyStateMachine& sm, Hardware::Phy::PhyStatus&) {
+         sm.diagsModeDel("Ethernet1");
+       },
+       "Ethernet1", std::nullopt},
+      {"every entry deleted",
+       [](PortChassis&, PolicyStateMachine& sm, Hardware::Phy::PhyStatus&) {
+         sm.diagsModeDelAll();
+       },
+       "Ethernet1", std::nullopt},
+      {"its entry replaced",
+       [](PortChassis&, PolicyStateMachine& sm, Hardware::Phy::PhyStatus&) {
+         sm.newDiagsMode("Ethernet1", diagsModeNone);
+       },
+       "Ethernet1", std::nullopt},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortChassis c;
+    c.upPort("Ethernet1");
+    c.upPort("Ethernet2");
+    auto phy = c.phy("PhyA", "Ethernet1");
+    auto& sm = c.run();
+    phy->diagsModeIs(diagsModeLoopback);
+    k.between(c, sm, *phy);
+    phy->diagsModeIs(diagsModePrbs);
+    ASSERT_TRUE(sm.diagsMode(k.to));
+    EXPECT_EQ(*sm.diagsMode(k.to), diagsModePrbs);
+    EXPECT_EQ(c.entry(k.to), "portDiagsLight");
+    if (k.first) {
+      ASSERT_TRUE(sm.diagsMode("Ethernet1"));
+      EXPECT_EQ(*sm.diagsMode("Ethernet1"), *k.first) << "the earlier interface's entry is kept";
+    }
+    // Back to none, through the same way: the LED shows its link again.
+    phy->diagsModeIs(diagsModeNone);
+    EXPECT_EQ(*sm.diagsMode(k.to), diagsModeNone);
+    EXPECT_EQ(c.entry(k.to), "portLinkUpLight");
+  }
+}
+
 // The PHY handler hands the evaluation the mode it has just recorded; a trace's sink that changes
 // the recorded modes before the evaluation reads them is seen, so that the LED shows what the
 // collection holds.
