@@ -242,9 +242,9 @@ template <class Derived, class Notifiee, unsigned Hooks>
 struct EntryReactor<Derived, Notifiee, Hooks>::HashMapNodes
     : Qor::LinkNodesOf<Derived, EntryReactor> {
   using Link = EntryReactor;
-  // Two reactors a bucket: the collections are looked up on construction, resynchronisation
+  // Four reactors a bucket: the collections are looked up on construction, resynchronisation
   // and deletion only, and their bucket arrays are a word or two of every port's heap.
-  static constexpr unsigned kLoadShift = 1;
+  static constexpr unsigned kLoadShift = 2;
   static Link* next(Link const* l) { return l->next_; }
   static void nextIs(Link* l, Link* n) { l->next_ = n; }
   // The key's own hash, computed when it is not yet: another object of the same name that a
