@@ -270,11 +270,12 @@ class PolicyStateMachine : public Qor::PtrInterface {
     void handleDiagsMode();
 
    private:
-    // The diagnostics-mode entry this reactor last wrote, held: the next event writes it without
-    // a look-up, and takes the LED's name from it rather than from the interface, whose object
-    // is then not waited for. It is the interface's entry while it is still in the collection
-    // and its key is the interface's name.
+    // The diagnostics-mode entry this reactor last wrote and the interface it wrote it for,
+    // both held: while the PHY still names that interface and the entry is still in the
+    // collection, the next event writes the entry without a look-up and takes the LED's name
+    // from it, and reads nothing of the interface itself unless the evaluation needs it.
     Qor::Ptr<QorDiagsMode> diagsModeEntry_;
+    Qor::Ptr<Interface::Intf const> diagsModeIntf_;
   };
 
   // Port reactors are keyed by the interface identifier of what they watch.

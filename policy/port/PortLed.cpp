@@ -127,10 +127,11 @@ struct Held {
   if (!sm || !sm->initialised()) return;
   Watched const* phy = watched();  // alive while its LED is written, as in handleLinkStatus
   if (!phy) return;
-  // The entry last written, taken before the trace: its sink may let this reactor go, so with
-  // the trace on the reactor is not touched after it. Held while the LED is written, as its key
-  // is the LED's name that the write notifies.
+  // What the last event wrote, taken before the trace: its sink may let this reactor go, so with
+  // the trace on the reactor is not touched after it. The entry is held while the LED is
+  // written, as its key is the LED's name that the write notifies.
   Qor::Ptr<QorDiagsMode> entry = diagsModeEntry_;
+  Interface::Intf const* const writtenFor = diagsModeIntf_.ptr();
   bool const traced = trace.isActive(9);
   LUMIVAR_TRACE(9, "handleDiagsMode " << phy->name() << " " << phy->diagsMode());
   // Read only before the LED is written: a notifiee of the write may point the PHY at another
@@ -138,15 +139,20 @@ struct Held {
   Interface::Intf const* intf = phy->intf().ptr();
   if (!intf) return;
   Hardware::Phy::DiagsMode const mode = phy->diagsMode();
-  // That entry is the interface's while it is still linked (only this state machine's
-  // collection holds its entries, each under its own key) and named as the interface.
-  if (entry && entry->isInHashMap() && entry->fwkKey() == intf->name()) {
+  // That entry is this interface's while the PHY still names the interface it was written for
+  // (held, so no other object takes its place) and it is still linked: only this state
+  // machine's collection holds its entries, each under its own key. A sink that let the reactor
+  // go may have let that interface go too: with the trace on, the mode is found by name.
+  if (!traced && entry && entry->isInHashMap() && intf == writtenFor) {
     sm->diagsMode_.is(*entry, mode);
   } else {
     sm->diagsModeIs(intf->name(), mode);
     entry = sm->diagsMode_.entry(intf->name());
     assert(entry && "handleDiagsMode: the mode just written has no entry");
-    if (!traced) diagsModeEntry_ = entry;
+    if (!traced) {
+      diagsModeEntry_ = entry;
+      diagsModeIntf_ = intf;
+    }
   }
   Qor::String8 const& key = entry->fwkKey();
   // With the trace on, the evaluation's trace runs before it reads the mode, and its sink may

@@ -254,7 +254,16 @@ TEST(PortHandlers, AnObjectLetGoOfWhileItsHandlerRunsStaysUntilTheHandlerEnds) {
     // Makes `letGo` drop every reference to an object of Ethernet1 but its notification's, then
     // changes the object.
     std::function<void(PortChassis&, LetGo&)> change;
-    char const* shows;  // the "system" entry afterwards
+    char const* shows;                              // the "system" entry afterwards
+    std::function<void(PortChassis&)> before = {};  // an event heard with the trace off
+  };
+  auto const diagnostics = [](PortChassis& c, LetGo& letGo) {
+    auto phy = c.phys->status("PhyA");
+    letGo = [&c, &phy] {
+      c.phys->statusDel("PhyA");
+      phy = nullptr;
+    };
+    phy->diagsModeIs(diagsModeLoopback);
   };
   Case const cases[] = {
       {"link status", "handlePortLed Ethernet1",
@@ -277,16 +286,11 @@ TEST(PortHandlers, AnObjectLetGoOfWhileItsHandlerRunsStaysUntilTheHandlerEnds) {
          config->enabledStateLocalIs(Interface::shutdown);
        },
        "offLight"},
-      {"diagnostics mode", "handleDiagsMode PhyA diagsModeLoopback",
-       [](PortChassis& c, LetGo& letGo) {
-         auto phy = c.phy("PhyA", "Ethernet1");
-         letGo = [&c, &phy] {
-           c.phys->statusDel("PhyA");
-           phy = nullptr;
-         };
-         phy->diagsModeIs(diagsModeLoopback);
-       },
-       "portDiagsLight"},
+      {"diagnostics mode", "handleDiagsMode PhyA diagsModeLoopback", diagnostics, "portDiagsLight"},
+      // The PHY's reactor, which its sink lets go, kept what that earlier event wrote.
+      {"diagnostics mode after an earlier one", "handleDiagsMode PhyA diagsModeLoopback",
+       diagnostics, "portDiagsLight",
+       [](PortChassis& c) { c.phys->status("PhyA")->diagsModeIs(diagsModePrbs); }},
       {"the hardware LED's write", nullptr,
        [&once](PortChassis& c, LetGo& letGo) {
          auto hw = c.ledHw->leds("Ethernet1");
@@ -306,7 +310,9 @@ TEST(PortHandlers, AnObjectLetGoOfWhileItsHandlerRunsStaysUntilTheHandlerEnds) {
     SCOPED_TRACE(k.name);
     PortChassis c;
     c.upPort("Ethernet1");
+    c.phy("PhyA", "Ethernet1");
     c.run();
+    if (k.before) k.before(c);
     LetGo letGo;
     std::optional<Lumivar::Test::TraceProbe> probe;
     if (k.at) probe.emplace(k.at, [&] { once(letGo); });
