@@ -323,8 +323,9 @@ TEST(PortHandlers, AnObjectLetGoOfWhileItsHandlerRunsStaysUntilTheHandlerEnds) {
 }
 
 // The PHY's handler names the LED by its interface's identifier. The hardware LED's driver may
-// point the PHY at another object and let the interface go while the LED is written; the "system"
-// set's later notifiees still hear the LED's name.
+// point the PHY at another object and let the interface go while the LED is written (with the
+// PHY's reactor, which keeps the interface its last event wrote for); the "system" set's later
+// notifiees still hear the LED's name.
 TEST(PortHandlers, ThePhysLedNameOutlivesItsInterfaceLetGoDuringTheWrite) {
   struct Driver : Hardware::Led::LedConfig::NotifieeConst {
     std::function<void()> onWrite;
@@ -338,25 +339,43 @@ TEST(PortHandlers, ThePhysLedNameOutlivesItsInterfaceLetGoDuringTheWrite) {
       heard.push_back(led.stringValue());
     }
   };
-  PortChassis c;
-  c.upPort("Ethernet1");
-  auto phy = c.phy("PhyA", "Ethernet1");
-  c.run();
-  Qor::Ptr<Listener> listener = new Listener;  // after the state machine's own notifiee
-  listener->notifierIs(c.system);
-  listener->isRegisteredNotifieeIs(true);
-  Qor::Ptr<Driver> driver = new Driver;
-  driver->notifierWeakIs(c.ledHw->leds("Ethernet1").ptr());
-  driver->isRegisteredNotifieeIs(true);
-  driver->onWrite = [&] {
-    c.portConfigDir->intfConfigDel(intf("Ethernet1"));
-    phy->intfIs(c.portStatusDir->intfStatus(intf("Ethernet1")));  // the config's last holder
+  struct Case {
+    char const* name;
+    bool earlier;     // an earlier event wrote the mode, so the reactor keeps its entry
+    bool phyRemoved;  // the driver also removes the PHY, and so its reactor
   };
-  phy->diagsModeIs(diagsModeLoopback);
-  EXPECT_FALSE(driver->onWrite) << "let go";
-  ASSERT_FALSE(listener->heard.empty());
-  EXPECT_EQ(listener->heard.front(), "Ethernet1");
-  EXPECT_EQ(c.entry("Ethernet1"), "portDiagsLight");
+  Case const cases[] = {
+      {"the PHY pointed elsewhere", false, false},
+      {"the PHY pointed elsewhere and removed", false, true},
+      {"the PHY pointed elsewhere and removed after an earlier event", true, true},
+  };
+  for (auto const& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortChassis c;
+    c.upPort("Ethernet1");
+    auto phy = c.phy("PhyA", "Ethernet1");
+    c.run();
+    if (k.earlier) {
+      phy->diagsModeIs(diagsModePrbs);
+      phy->diagsModeIs(diagsModeNone);
+    }
+    Qor::Ptr<Listener> listener = new Listener;  // after the state machine's own notifiee
+    listener->notifierIs(c.system);
+    listener->isRegisteredNotifieeIs(true);
+    Qor::Ptr<Driver> driver = new Driver;
+    driver->notifierWeakIs(c.ledHw->leds("Ethernet1").ptr());
+    driver->isRegisteredNotifieeIs(true);
+    driver->onWrite = [&] {
+      c.portConfigDir->intfConfigDel(intf("Ethernet1"));
+      if (k.phyRemoved) c.phys->statusDel("PhyA");
+      phy->intfIs(c.portStatusDir->intfStatus(intf("Ethernet1")));  // lets go of the config
+    };
+    phy->diagsModeIs(diagsModeLoopback);
+    EXPECT_FALSE(driver->onWrite) << "let go";
+    ASSERT_FALSE(listener->heard.empty());
+    EXPECT_EQ(listener->heard.front(), "Ethernet1");
+    EXPECT_EQ(c.entry("Ethernet1"), "portDiagsLight");
+  }
 }
 
 // --- Diagnostics mode --------------------------------------------------------------------------
