@@ -85,8 +85,9 @@
 // a watch of type Watch.
 #define LUMIVAR_VALUE_COLLECTION(name, Cap, E, Key, Value, Watch)                   \
   Value const* name(Key const& key) const { return name##_.find(key); }             \
-  void name##Is(Key const& key, Value const& value) {                               \
-    name##_.is(key, value, [&] { new##Cap(key, value); });                          \
+  /* Returns the entry that holds the value. */                                     \
+  E* name##Is(Key const& key, Value const& value) {                                 \
+    return name##_.is(key, value, [&] { new##Cap(key, value); });                   \
   }                                                                                 \
   void new##Cap(Key const& key, Value const& value) { name##_.create(key, value); } \
   Value name##Del(Key const& key) { return name##_.del(key); }                      \

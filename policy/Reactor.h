@@ -457,18 +457,22 @@ class ValueCollection {
     watch_.stored(value);
     map_.insert(new Entry(key, value));
   }
-  // `create` is the owner's named factory, which inserts through create().
+  // `create` is the owner's named factory, which inserts through create(). Returns the entry
+  // that holds the value.
   template <class Create>
-  void is(Key const& key, Value const& value, Create&& create) {
+  Entry* is(Key const& key, Value const& value, Create&& create) {
     if (Entry* e = map_.find(key)) {
       watch_.stored(value);
       e->valueIs(value);
-    } else {
-      create();
+      return e;
     }
+    // Out of line: a key seen before is the hot case of every caller.
+    return [&]() __attribute__((noinline, cold)) {
+      create();
+      return map_.find(key);
+    }
+    ();
   }
-  // The entry under `key`, or null.
-  Entry* entry(Key const& key) { return map_.find(key); }
   // Writes `value` into `e`, an entry of this collection, as `is` does.
   void is(Entry& e, Value const& value) {
     assert(e.isInHashMap() && map_.find(e.fwkKey()) == &e && "ValueCollection: not its entry");

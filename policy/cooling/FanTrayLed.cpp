@@ -59,9 +59,9 @@ void PolicyStateMachine::handleFanStatus(Qor::Name const& name) { handleFanStatu
         sameRound && visit->remembered && visit->rememberedIn == fanToFanTray_.map().version();
     bool const sameTrayName = remembered && visit->remembered->value() == tray;
     if (!sameTrayName) {
-      fanToFanTrayIs(name, tray);
+      QorFanToFanTray const* const written = fanToFanTrayIs(name, tray);
       if (visit && !remembered) {
-        visit->remembered = fanToFanTray_.map().find(name);
+        visit->remembered = written;
         visit->rememberedIn = fanToFanTray_.map().version();
       }
     }

@@ -146,8 +146,7 @@ struct Held {
   if (!traced && entry && entry->isInHashMap() && intf == writtenFor) {
     sm->diagsMode_.is(*entry, mode);
   } else {
-    sm->diagsModeIs(intf->name(), mode);
-    entry = sm->diagsMode_.entry(intf->name());
+    entry = sm->diagsModeIs(intf->name(), mode);
     assert(entry && "handleDiagsMode: the mode just written has no entry");
     if (!traced) {
       diagsModeEntry_ = entry;
