@@ -247,10 +247,14 @@ struct EntryReactor<Derived, Notifiee, Hooks>::HashMapNodes
   static constexpr unsigned kLoadShift = 2;
   static Link* next(Link const* l) { return l->next_; }
   static void nextIs(Link* l, Link* n) { l->next_ = n; }
-  // The key's own hash, computed when it is not yet: another object of the same name that a
-  // reactor is pointed at may not have been hashed.
+  // The key's own hash, read from the watched object's name, which is the key or what the key
+  // is made of (an interface identifier hashes as its name), so no key is built to hash it;
+  // computed when it is not yet: another object of the same name that a reactor is pointed at
+  // may not have been hashed.
   static std::uint32_t rhash(Link const* l) {
-    return Qor::reversedHash(static_cast<Derived const*>(l)->fwkKey());
+    static Qor::Name const none;
+    auto const* watched = static_cast<Derived const*>(l)->notifierPtr();
+    return Qor::reversedHash(watched ? watched->name() : none);
   }
   static bool linked(Link const* l) { return l->isInHashMap(); }
   static void linkIn(Link* l, std::uint32_t) { l->spareFlagIs(kInCollection, true); }
